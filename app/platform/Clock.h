@@ -1,0 +1,22 @@
+#pragma once
+
+namespace kiva::platform {
+
+// The time of day, which every "elapsed seconds" text is measured with.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Seconds since midnight, with fractions.
+    virtual double secondsSinceMidnight() const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    double secondsSinceMidnight() const override;
+};
+
+// Seconds from t0 to t1 on the time-of-day clock; a run across midnight
+// still gives the positive difference.
+double elapsedSeconds(double t0, double t1);
+
+} // namespace kiva::platform

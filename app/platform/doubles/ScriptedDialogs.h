@@ -1,0 +1,71 @@
+#pragma once
+
+#include "../Dialogs.h"
+
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+namespace kiva::platform {
+
+// Answers message boxes and file dialogs from a script and records what
+// was asked. An unscripted message box answers Ok (or Cancel when it has no
+// Ok button); an unscripted file dialog is cancelled.
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Shown {
+        QString text;
+        MessageButtons buttons;
+        QString title;
+    };
+
+    std::deque<MessageAnswer> answers;
+    std::deque<std::optional<QString>> files;
+    std::vector<Shown> messages;
+    std::vector<FileDialogRequest> fileRequests;
+
+    MessageAnswer message(const QString &text, MessageButtons buttons,
+                          const QString &title) override
+    {
+        messages.push_back({text, buttons, title.isEmpty() ? kProgramTitle : title});
+        if (!answers.empty()) {
+            MessageAnswer a = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return (buttons == MessageButtons::Ok || buttons == MessageButtons::OkCancel)
+                   ? MessageAnswer::Ok
+                   : MessageAnswer::Cancel;
+    }
+
+    std::optional<QString> openFile(const FileDialogRequest &request) override
+    {
+        return nextFile(request);
+    }
+
+    std::optional<QString> saveFile(const FileDialogRequest &request) override
+    {
+        return nextFile(request);
+    }
+
+    QStringList messageTexts() const
+    {
+        QStringList out;
+        for (const Shown &s : messages)
+            out << s.text;
+        return out;
+    }
+
+private:
+    std::optional<QString> nextFile(const FileDialogRequest &request)
+    {
+        fileRequests.push_back(request);
+        if (files.empty())
+            return std::nullopt;
+        std::optional<QString> f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
+
+} // namespace kiva::platform
