@@ -1,0 +1,145 @@
+#include "SettingsStore.h"
+
+#include <QSettings>
+#include <QStringList>
+#include <cmath>
+#include <limits>
+
+namespace kiva::platform {
+
+std::optional<double> textToNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0 || i != n)
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<bool> textToFlag(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const auto number = textToNumber(t))
+        return *number != 0.0;
+    return std::nullopt;
+}
+
+QString flagToText(bool on)
+{
+    return on ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+bool SettingsStore::getFlag(const QString &section, const QString &key, bool defaultValue) const
+{
+    const QString text = get(section, key, flagToText(defaultValue));
+    if (const auto flag = textToFlag(text))
+        return *flag;
+    throw SettingsError(QStringLiteral("Typen unverträglich (%1\\%2 = \"%3\")")
+                            .arg(section, key, text).toStdString());
+}
+
+qint64 SettingsStore::getWhole(const QString &section, const QString &key, qint64 defaultValue,
+                               qint64 min, qint64 max) const
+{
+    const QString text = get(section, key, QString::number(defaultValue));
+    const auto number = textToNumber(text);
+    if (!number)
+        throw SettingsError(QStringLiteral("Typen unverträglich (%1\\%2 = \"%3\")")
+                                .arg(section, key, text).toStdString());
+    const double rounded = std::nearbyint(*number); // half to even
+    if (rounded < double(min) || rounded > double(max))
+        throw SettingsError(QStringLiteral("Überlauf (%1\\%2 = \"%3\")")
+                                .arg(section, key, text).toStdString());
+    return qint64(rounded);
+}
+
+int32_t SettingsStore::getInt32(const QString &section, const QString &key, int32_t defaultValue) const
+{
+    return int32_t(getWhole(section, key, defaultValue, std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::max()));
+}
+
+int16_t SettingsStore::getInt16(const QString &section, const QString &key, int16_t defaultValue) const
+{
+    return int16_t(getWhole(section, key, defaultValue, std::numeric_limits<int16_t>::min(),
+                            std::numeric_limits<int16_t>::max()));
+}
+
+uint8_t SettingsStore::getByte(const QString &section, const QString &key, uint8_t defaultValue) const
+{
+    return uint8_t(getWhole(section, key, defaultValue, 0, 255));
+}
+
+IniSettingsStore::IniSettingsStore()
+    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                            kApplicationName, kApplicationName))
+{
+}
+
+IniSettingsStore::IniSettingsStore(const QString &fileName)
+    : settings_(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
+{
+}
+
+IniSettingsStore::~IniSettingsStore() = default;
+
+QString IniSettingsStore::fileName() const
+{
+    return settings_->fileName();
+}
+
+static QString settingsKey(const QString &section, const QString &key)
+{
+    return section + QLatin1Char('/') + key;
+}
+
+QString IniSettingsStore::get(const QString &section, const QString &key,
+                              const QString &defaultText) const
+{
+    const QVariant v = settings_->value(settingsKey(section, key));
+    if (!v.isValid())
+        return defaultText;
+    // A hand-edited value with unquoted commas reads back as a list.
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList().join(QStringLiteral(", "));
+    return v.toString();
+}
+
+bool IniSettingsStore::save(const QString &section, const QString &key, const QString &text)
+{
+    settings_->setValue(settingsKey(section, key), text);
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
+
+bool IniSettingsStore::deleteSection(const QString &section)
+{
+    settings_->remove(section);
+    settings_->sync();
+    return settings_->status() == QSettings::NoError;
+}
+
+} // namespace kiva::platform

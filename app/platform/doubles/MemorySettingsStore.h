@@ -1,0 +1,42 @@
+#pragma once
+
+#include "../SettingsStore.h"
+
+#include <QMap>
+#include <utility>
+
+namespace kiva::platform {
+
+// Settings kept in memory; `values` may be filled or inspected directly.
+class MemorySettingsStore final : public SettingsStore {
+public:
+    QMap<std::pair<QString, QString>, QString> values;
+    bool failWrites = false;
+
+    QString get(const QString &section, const QString &key,
+                const QString &defaultText) const override
+    {
+        return values.value({section, key}, defaultText);
+    }
+    bool save(const QString &section, const QString &key, const QString &text) override
+    {
+        if (failWrites)
+            return false;
+        values[{section, key}] = text;
+        return true;
+    }
+    bool deleteSection(const QString &section) override
+    {
+        if (failWrites)
+            return false;
+        for (auto it = values.begin(); it != values.end();)
+            it = it.key().first == section ? values.erase(it) : std::next(it);
+        return true;
+    }
+    bool has(const QString &section, const QString &key) const
+    {
+        return values.contains({section, key});
+    }
+};
+
+} // namespace kiva::platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "SongListModel.h"
+#include "TextLine.h"
+#include "platform/PathStyle.h"
+
+#include <QItemSelectionModel>
+#include <QObject>
+#include <QStringList>
+#include <cstdint>
+
+namespace kiva {
+
+namespace platform { class Clock; }
+
+// The two playlists of the program: their song lists, the titles of list 1,
+// the visible items and selections the list views show, and the operations
+// that read, show and select them. An empty playlist is a list of one empty
+// string. A playlist number of 1 means list 1, any other value list 2.
+class Playlists : public QObject {
+    Q_OBJECT
+public:
+    Playlists(const platform::Clock &clock, TextLine &status, QObject *parent = nullptr);
+
+    QStringList SongList{QString()};
+    QStringList TitleList{QString()};
+    QStringList SongList2{QString()};
+    bool PlaylistChanged = false;
+
+    QStringList &songs(int nr) { return nr == 1 ? SongList : SongList2; }
+    const QStringList &songs(int nr) const { return nr == 1 ? SongList : SongList2; }
+    SongListModel &view(int nr) { return nr == 1 ? view1_ : view2_; }
+    QItemSelectionModel &selection(int nr) { return nr == 1 ? selection1_ : selection2_; }
+
+    // Whether the song list holds no song (only the one empty element).
+    bool isEmpty(int nr) const;
+    void resetList(int nr);
+
+    // Reads a playlist file into list nr and its view; returns the status text.
+    QString FuncReadPlaylistAndDisplay(const QString &fileName, bool clear, int16_t nr);
+    // Rebuilds the view of list nr (and TitleList for list 1) from its songs.
+    void FuncDisplayPlaylist(bool clear, int16_t nr);
+    // Selects exactly one entry of the view of list nr.
+    void SelectSong(int32_t toSelect, int16_t nr);
+    // The rows of the view of list nr that are selected, ascending.
+    QList<int> selectedRows(int nr);
+
+    // "OK", or the error text for a file that cannot be opened in mode
+    // (1 reading, 2 writing, 8 appending).
+    static QString FuncCheckFile(const QString &fileName, int mode);
+
+    platform::PathStyle pathStyle = platform::nativePathStyle();
+
+signals:
+    // The list view of list nr should take the keyboard focus.
+    void focusRequested(int nr);
+
+private:
+    const platform::Clock &clock_;
+    TextLine &status_;
+    SongListModel view1_;
+    SongListModel view2_;
+    QItemSelectionModel selection1_{&view1_};
+    QItemSelectionModel selection2_{&view2_};
+};
+
+} // namespace kiva

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/PathStyle.h"
+
+#include <QString>
+
+namespace kiva {
+
+// A playlist line: the song's full path, ":" and one priority digit 0-5.
+
+// The display name of an entry, or an error text beginning with "Fehler:".
+QString FuncGetSongName(const QString &entry,
+                        platform::PathStyle style = platform::nativePathStyle());
+
+// The entry without its priority suffix (its last two characters).
+inline QString entryPath(const QString &entry)
+{
+    return entry.left(qMax(0, entry.size() - 2));
+}
+
+// The last character of the entry; a null QChar for an empty entry.
+inline QChar entryPriorityChar(const QString &entry)
+{
+    return entry.isEmpty() ? QChar() : entry.back();
+}
+
+// The priority digit as a number, or -1 when the last character is no 0-5.
+inline int entryPriority(const QString &entry)
+{
+    const QChar c = entryPriorityChar(entry);
+    return (c >= u'0' && c <= u'5') ? c.unicode() - u'0' : -1;
+}
+
+inline bool isErrorText(const QString &name)
+{
+    return name.startsWith(QLatin1String("Fehler:"));
+}
+
+} // namespace kiva

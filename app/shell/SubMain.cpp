@@ -1,0 +1,52 @@
+#include "SubMain.h"
+
+#include "CommandLine.h"
+#include "MainWindow.h"
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+#include "platform/ProgramEnvironment.h"
+
+#include <stdexcept>
+
+namespace kiva {
+
+std::unique_ptr<KivaMP3PlayerMain> SubMain(const platform::Platform &platform,
+                                           platform::SettingsStore &settings)
+{
+    int line = 0;
+    std::unique_ptr<KivaMP3PlayerMain> window;
+    try {
+        line = 2;
+        bool show = true;
+
+        line = 3;
+        const QString updaterPath =
+            platform.environment->programDirectory() + QStringLiteral("/KivaMP3Update");
+
+        line = 5;
+        const std::optional<QStringList> words =
+            splitCommandWords(platform.environment->commandLine());
+        if (!words)
+            throw std::overflow_error("Überlauf");
+
+        line = 6;
+        const StartOptions options = interpretCommandWords(*words);
+        show = options.show;
+
+        line = 7;
+        window = std::make_unique<KivaMP3PlayerMain>(platform, settings);
+        window->UpdaterPath = updaterPath;
+        window->UpdatePending = false;
+        window->PlayAtStart = options.playAtStart;
+        window->load(show);
+        if (!show)
+            window->hide();
+    } catch (const std::exception &e) {
+        platform.dialogs->message(QStringLiteral("Fehler in Submain in Zeile ") + QString::number(line)
+                                  + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        // A window that was loaded lives on; without one the program ends.
+    }
+    return window;
+}
+
+} // namespace kiva

@@ -1,0 +1,27 @@
+#include "MainWindow.h"
+#include "SubMain.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/ProgramEnvironment.h"
+#include "platform/QtDialogs.h"
+#include "platform/SettingsStore.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KivaMP3Player"));
+
+    kiva::platform::QtDialogs dialogs;
+    kiva::platform::SystemClock clock;
+    kiva::platform::ProcessEnvironment environment;
+    kiva::platform::IniSettingsStore settings;
+    kiva::platform::Platform platform{&dialogs, &clock, &environment};
+
+    std::unique_ptr<kiva::KivaMP3PlayerMain> window = kiva::SubMain(platform, settings);
+    if (!window)
+        return 1;
+    dialogs.setParent(window.get());
+    return app.exec();
+}
