@@ -176,6 +176,8 @@ static int Run(Scan *s, ProbeOutcome *out)
 
 int ProbeScan(const ProbeSource *source, ProbeOutcome *outcome)
 {
+    if (source->capacity < REACH && source->capacity < source->size)
+        return MP3PROBE_UNREADABLE;
     Scan s = {0};
     s.source = source;
     s.size = source->size;

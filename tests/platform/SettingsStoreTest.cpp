@@ -1,0 +1,166 @@
+#include "TempDir.h"
+#include "platform/SettingsStore.h"
+#include "platform/doubles/MemorySettingsStore.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace kiva::platform;
+using kiva::test::TempDir;
+
+namespace {
+
+TEST(SettingsStore, UserStoreLivesInTheConfigHome)
+{
+    TempDir home;
+    home.useAsConfigHome();
+    IniSettingsStore store;
+    EXPECT_EQ(store.fileName(), home.path() + "/KivaMP3Player/KivaMP3Player.ini");
+    EXPECT_EQ(store.get("Settings", "WinampPath", "0"), "0");
+    EXPECT_EQ(store.get("Settings", "DialogLastpath", "/home/x/"), "/home/x/");
+    EXPECT_TRUE(store.save("Settings", "WinampPath", "/usr/bin/mpv"));
+    // Written through at once: a second reader sees it.
+    IniSettingsStore other;
+    EXPECT_EQ(other.get("Settings", "WinampPath", "0"), "/usr/bin/mpv");
+}
+
+TEST(SettingsStore, TextsRoundTripUnchanged)
+{
+    TempDir dir;
+    const QString file = dir.file("s.ini");
+    const QStringList texts = {
+        "/musik/eins\r\n/musik/zwei",     // directories separated by CR LF
+        "/musik/a, /musik/b",             // and by ", "
+        "C:\\Musik\\",
+        "Grüße ☺ \"quoted\" ;semicolon #hash = equals",
+        "@Variant(not really)",
+        "  leading and trailing  ",
+        "",
+        "200 200 000",
+    };
+    {
+        IniSettingsStore store(file);
+        for (int i = 0; i < texts.size(); ++i)
+            ASSERT_TRUE(store.save("Settings", "Key" + QString::number(i), texts[i]));
+    }
+    IniSettingsStore store(file);
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(store.get("Settings", "Key" + QString::number(i), "missing"), texts[i]);
+}
+
+TEST(SettingsStore, DeleteSectionRemovesOnlyThatSection)
+{
+    TempDir dir;
+    IniSettingsStore store(dir.file("s.ini"));
+    store.save("Preset3", "PresetName", "Nacht");
+    store.save("Preset3", "Text", "000 000 000");
+    store.save("Preset4", "PresetName", "Tag");
+    EXPECT_TRUE(store.deleteSection("Preset3"));
+    EXPECT_EQ(store.get("Preset3", "PresetName", ""), "");
+    EXPECT_EQ(store.get("Preset3", "Text", "128 128 128"), "128 128 128");
+    EXPECT_EQ(store.get("Preset4", "PresetName", ""), "Tag");
+}
+
+TEST(SettingsConversions, FlagsAndNumbers)
+{
+    MemorySettingsStore s;
+    const auto put = [&](const QString &text) { s.values[{"S", "K"}] = text; };
+
+    struct FlagCase {
+        QString text;
+        bool value;
+    };
+    for (const FlagCase &c : std::vector<FlagCase>{{"True", true}, {"False", false}, {"true", true},
+                                                   {"FALSE", false}, {"1", true}, {"0", false},
+                                                   {"-1", true}, {" 2 ", true}}) {
+        put(c.text);
+        EXPECT_EQ(s.getFlag("S", "K", !c.value), c.value) << c.text.toStdString();
+    }
+    s.values.clear();
+    EXPECT_TRUE(s.getFlag("S", "K", true));
+    EXPECT_FALSE(s.getFlag("S", "K", false));
+
+    struct NumberCase {
+        QString text;
+        int32_t value;
+    };
+    for (const NumberCase &c : std::vector<NumberCase>{{"0", 0}, {"200", 200}, {"-5", -5},
+                                                       {" 42 ", 42}, {"+7", 7}, {"2.5", 2},
+                                                       {"3.5", 4}, {"2147483647", 2147483647}}) {
+        put(c.text);
+        EXPECT_EQ(s.getInt32("S", "K", -99), c.value) << c.text.toStdString();
+    }
+    s.values.clear();
+    EXPECT_EQ(s.getInt32("S", "K", 17), 17);
+    EXPECT_EQ(s.getInt16("S", "K", -3), -3);
+    EXPECT_EQ(s.getByte("S", "K", 255), 255);
+}
+
+TEST(SettingsConversions, TextsThatDoNotConvertFailTheReader)
+{
+    MemorySettingsStore s;
+    const auto put = [&](const QString &text) { s.values[{"S", "K"}] = text; };
+    for (const QString &bad : QStringList{"", "abc", "12abc", "1e3", "&H10", "0x10", "1,5", "--1", "Wahr", "١٢"}) {
+        put(bad);
+        EXPECT_THROW(s.getInt32("S", "K", 0), SettingsError) << bad.toStdString();
+        EXPECT_THROW(s.getFlag("S", "K", false), SettingsError) << bad.toStdString();
+    }
+    // Out of the reader's range.
+    put("2147483648");
+    EXPECT_THROW(s.getInt32("S", "K", 0), SettingsError);
+    put("99999999999999999999999");
+    EXPECT_THROW(s.getInt32("S", "K", 0), SettingsError);
+    put("32768");
+    EXPECT_THROW(s.getInt16("S", "K", 0), SettingsError);
+    EXPECT_EQ(s.getInt32("S", "K", 0), 32768);
+    put("256");
+    EXPECT_THROW(s.getByte("S", "K", 0), SettingsError);
+    put("-1");
+    EXPECT_THROW(s.getByte("S", "K", 0), SettingsError);
+}
+
+TEST(SettingsStore, HandEditedFileReadsWithoutCrashing)
+{
+    TempDir dir;
+    const QString file = dir.write("s.ini",
+                                   "[Settings]\nUserMP3Directory=/a, /b\nVolume=lots\n"
+                                   "CurrentPlaylistPosition=123456789012345\n[broken\n=\n");
+    IniSettingsStore store(file);
+    EXPECT_EQ(store.get("Settings", "UserMP3Directory", "0"), "/a, /b");
+    EXPECT_THROW(store.getInt32("Settings", "Volume", 200), SettingsError);
+    EXPECT_THROW(store.getInt32("Settings", "CurrentPlaylistPosition", 0), SettingsError);
+}
+
+TEST(SettingsStore, KillDuringWritesNeverLeavesATruncatedStore)
+{
+    TempDir dir;
+    const QString file = dir.file("KivaMP3Player.ini");
+    const QString payload = QStringLiteral("/musik/eins\r\n/musik/zwei, drei\r\n").repeated(200);
+    QRandomGenerator rng(99);
+    qint64 lastCounter = -1;
+    for (int round = 0; round < 12; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(SETTINGS_WRITER), {file});
+        ASSERT_TRUE(writer.waitForStarted(10000));
+        // Let it write for a moment, then kill it in the middle of whatever it does.
+        QThread::msleep(20 + rng.bounded(60));
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(10000));
+
+        if (!QFile::exists(file))
+            continue; // killed before its first write
+        IniSettingsStore store(file);
+        EXPECT_EQ(store.get("Settings", "UserMP3Directory", "missing"), payload) << "round " << round;
+        const qint64 counter = store.getInt32("PreviousSongs", "Prev01", -1);
+        EXPECT_GE(counter, 0) << "round " << round;
+        lastCounter = counter;
+    }
+    // The writer got far enough to be killed mid-way many times over.
+    EXPECT_GT(lastCounter, 0);
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+#include "playlist/PlaylistText.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace kiva;
+
+namespace {
+
+TEST(PlaylistLines, LineEndsAndTheLastLine)
+{
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const std::vector<Case> cases = {
+        {"", {}},
+        {"a\r\n", {"a"}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\n", {"a", "b"}},          // lone LF accepted
+        {"a\r\nb", {"a", "b"}},          // last line without its line end
+        {"a\r\n\r\n", {"a", ""}},        // a blank last line is a line
+        {"\r\n", {""}},
+        {"a\rb\r\n", {"a\rb"}},          // a lone CR is part of the line
+        {"a\r\r\n", {"a\r"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(splitPlaylistLines(c.bytes), c.lines) << c.bytes.toStdString();
+}
+
+TEST(PlaylistLines, NonAsciiDecodesForDisplay)
+{
+    const QStringList lines = splitPlaylistLines(QByteArray("/musik/Gr\xc3\xbc\xc3\x9f" "e.mp3:5\r\n"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0], QString::fromUtf8("/musik/Grüße.mp3:5"));
+}
+
+TEST(PlaylistLines, AnyBytesSurviveReadAndWrite)
+{
+    // Latin-1 names, stray continuation bytes, overlong forms, encoded
+    // surrogates, a 4-byte character and a NUL.
+    const std::vector<QByteArray> samples = {
+        QByteArray("/musik/M\xfcller.mp3:5"),
+        QByteArray("/m/\x80\xbf\xc0\xaf\xed\xa0\x80.mp3:3"),
+        QByteArray("/m/\xf0\x9f\x8e\xb5 song.mp3:1"),
+        QByteArray("/m/a\0b.mp3:2", 12),
+        QByteArray("/m/\xe2\x82", 6),
+    };
+    for (const QByteArray &line : samples) {
+        const QByteArray file = line + "\r\n";
+        EXPECT_EQ(joinPlaylistLines(splitPlaylistLines(file)), file) << line.toHex().toStdString();
+    }
+
+    // And random bytes without line breaks, many times over.
+    QRandomGenerator rng(4711);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray line(int(rng.bounded(1, 40)), '\0');
+        for (char &c : line) {
+            do {
+                c = char(rng.bounded(256));
+            } while (c == '\n' || c == '\r');
+        }
+        ASSERT_EQ(encodeLine(decodeLine(line)), line) << line.toHex().toStdString();
+    }
+}
+
+TEST(PlaylistLines, WritingEndsEveryLineWithCrLf)
+{
+    EXPECT_EQ(joinPlaylistLines({"a", "b"}), QByteArray("a\r\nb\r\n"));
+    EXPECT_EQ(joinPlaylistLines({""}), QByteArray("\r\n"));
+}
+
+} // namespace

@@ -1,0 +1,198 @@
+#include "TempDir.h"
+#include "platform/Platform.h"
+#include "platform/doubles/FixedEnvironment.h"
+#include "platform/doubles/ManualClock.h"
+#include "platform/doubles/MemorySettingsStore.h"
+#include "platform/doubles/ScriptedDialogs.h"
+#include "shell/MainWindow.h"
+#include "shell/SubMain.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <gtest/gtest.h>
+
+using namespace kiva;
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    platform::ScriptedDialogs dialogs;
+    platform::ManualClock clock;
+    platform::FixedEnvironment environment;
+    platform::MemorySettingsStore settings;
+    platform::Platform platform{&dialogs, &clock, &environment};
+
+    void set(const QString &key, const QString &value) { settings.values[{"Settings", key}] = value; }
+
+    // A set-up user: a player path and music folders stored.
+    void configured()
+    {
+        set("WinampPath", "/usr/bin/mpv");
+        set("UserMP3Directory", "/musik/a\r\n/musik/b");
+    }
+
+    std::unique_ptr<KivaMP3PlayerMain> start(const QString &words = {})
+    {
+        environment.words = words;
+        return SubMain(platform, settings);
+    }
+
+    static QStringList items(KivaMP3PlayerMain &w)
+    {
+        QStringList out;
+        for (int i = 0; i < w.FPlaylist->model()->rowCount(); ++i)
+            out << w.FPlaylist->model()->index(i, 0).data().toString();
+        return out;
+    }
+};
+
+TEST_F(StartupTest, ShowsPlaylistOneWithItsLoadStatus)
+{
+    configured();
+    const QString file = dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n/musik/a/Zweites.mp3:3\r\n");
+    set("PlaylistFile", file);
+    set("CurrentPlaylistPosition", "1");
+
+    auto w = start();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(w->objectName(), "KivaMP3PlayerMain");
+    EXPECT_EQ(w->windowTitle(), "Kiva MP3 Player!");
+    EXPECT_EQ(w->Version->text(), "Version 0.152");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(items(*w), QStringList({"1. Erstes Lied", "2. Zweites"}));
+    EXPECT_EQ(w->FActPlaylist->text(), file);
+    EXPECT_EQ(w->FBrowsePath->text(), "/musik/a\r\n/musik/b");
+    EXPECT_TRUE(w->FStatus->text().startsWith("Playliste 1 aus Datei geladen in "));
+    EXPECT_TRUE(w->FStatus->text().endsWith(" s  ----->>>  2 Songs"));
+    EXPECT_EQ(w->playlists.selectedRows(1), QList<int>{1});
+    EXPECT_EQ(w->player.PlayMode, 0);
+    EXPECT_FALSE(w->playlists.PlaylistChanged);
+    EXPECT_EQ(w->ScrollWidth, 43);
+    // Every control the tests look for carries its name.
+    for (const char *name : {"FPlaylist", "FActPlaylist", "FBrowsePath", "FStatus", "FTest", "FTest2", "Version"})
+        EXPECT_NE(w->findChild<QWidget *>(name), nullptr) << name;
+}
+
+TEST_F(StartupTest, PlaylistTwoIsReadAndItsStatusWins)
+{
+    configured();
+    set("PlaylistFile", dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n"));
+    const QString two = dir.write("zwei.txt", "/musik/b/X.mp3:5\r\n/musik/b/Y.mp3:5\r\n/musik/b/Z.mp3:5\r\n");
+    set("PlaylistFile2", two);
+
+    auto w = start();
+    EXPECT_EQ(w->playlists.SongList2.size(), 3);
+    EXPECT_EQ(w->PlaylistFile2, two);
+    EXPECT_TRUE(w->FStatus->text().startsWith("Playliste 2 aus Datei geladen in "));
+    EXPECT_EQ(items(*w), QStringList{"1. Erstes Lied"});
+    EXPECT_EQ(w->playlists.TitleList, QStringList{"Erstes Lied"});
+}
+
+TEST_F(StartupTest, UnreadablePlaylistIsStatusNotFailure)
+{
+    configured();
+    set("PlaylistFile", dir.file("missing.txt"));
+    set("CurrentPlaylistPosition", "7");
+    auto w = start("/play");
+    EXPECT_TRUE(dialogs.messages.empty());
+    // The selection failure is overwritten by the load status.
+    EXPECT_EQ(w->FStatus->text(),
+              "Fehler beim Laden von \"" + dir.file("missing.txt") + "\" -> #53 Datei nicht gefunden");
+    EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
+    EXPECT_EQ(w->player.PlayMode, 0); // play, but nothing to play
+}
+
+TEST_F(StartupTest, PlayWordStartsPlayModeOnlyWithSongsAndAfterSetUp)
+{
+    const QString file = dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n");
+    struct Case {
+        bool setUp;
+        QString words;
+        int playMode;
+    };
+    for (const Case &c : std::vector<Case>{{true, "/play", 1}, {true, "", 0}, {true, "playlist", 0},
+                                           {false, "/play", 0}}) {
+        settings.values.clear();
+        if (c.setUp)
+            configured();
+        set("PlaylistFile", file);
+        auto w = start(c.words);
+        EXPECT_EQ(w->player.PlayMode, c.playMode) << c.words.toStdString();
+        EXPECT_EQ(w->PlayAtStart, c.words == "/play");
+    }
+}
+
+TEST_F(StartupTest, FirstRunLoadsNoPlaylist)
+{
+    for (const auto &[player, music] : std::vector<std::pair<QString, QString>>{
+             {"0", "/musik"}, {"/usr/bin/mpv", "0"}, {"/usr/bin/mpv", ""}, {"", ""}}) {
+        settings.values.clear();
+        if (!player.isEmpty())
+            set("WinampPath", player);
+        if (!music.isEmpty() || player.isEmpty())
+            set("UserMP3Directory", music);
+        set("PlaylistFile", dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n"));
+        auto w = start();
+        EXPECT_TRUE(w->firstRun) << player.toStdString() << " / " << music.toStdString();
+        EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
+        EXPECT_TRUE(w->playlists.isEmpty(1));
+        EXPECT_EQ(w->FStatus->text(), QString());
+    }
+}
+
+TEST_F(StartupTest, NonsenseSettingsEndTheSequenceWithItsMessage)
+{
+    configured();
+    set("PlaylistFile", dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n"));
+    set("CurrentPlaylistPosition", "99999999999999999999");
+    auto w = start();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Player Form Load in Zeile 11: "));
+    EXPECT_EQ(dialogs.messages[0].title, platform::kProgramTitle);
+    // The remaining steps were skipped: no playlist was read.
+    EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
+
+    dialogs.messages.clear();
+    settings.values[{"Settings", "CurrentPlaylistPosition"}] = "0";
+    set("ShuffleStatus", "vielleicht");
+    auto again = start();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Player Form Load in Zeile 11: "));
+}
+
+TEST_F(StartupTest, StartWordKeepsTheWindowHidden)
+{
+    configured();
+    set("PlaylistFile", dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n"));
+    auto w = start("-start -play");
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->player.PlayMode, 1);
+    EXPECT_EQ(w->FPlaylist->model()->rowCount(), 1);
+}
+
+TEST_F(StartupTest, TooManyWordsEndTheProgram)
+{
+    QStringList words;
+    for (int i = 0; i < 257; ++i)
+        words << "x";
+    EXPECT_EQ(start(words.join(' ')), nullptr);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Submain in Zeile 5: "));
+}
+
+TEST_F(StartupTest, UpdaterLiesBesideTheProgram)
+{
+    environment.directory = "/opt/kiva";
+    configured();
+    auto w = start();
+    EXPECT_EQ(w->UpdaterPath, "/opt/kiva/KivaMP3Update");
+    EXPECT_FALSE(w->UpdatePending);
+}
+
+} // namespace
