@@ -29,7 +29,8 @@ constexpr QChar separator(PathStyle style)
 inline bool hasAbsoluteStart(const QString &path, PathStyle style)
 {
     if (style == PathStyle::Windows)
-        return path.mid(1, 2) == QLatin1String(":\\") || path.startsWith(QLatin1String("\\\\"));
+        return QStringView(path).mid(1, 2) == QLatin1String(":\\")
+               || path.startsWith(QLatin1String("\\\\"));
     return path.startsWith(QLatin1Char('/'));
 }
 

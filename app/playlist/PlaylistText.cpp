@@ -1,5 +1,6 @@
 #include "PlaylistText.h"
 
+#include <QStringDecoder>
 #include <cstring>
 
 namespace kiva {
@@ -40,20 +41,12 @@ int validSequenceLength(const unsigned char *p, qsizetype left, char32_t &cp)
     return n;
 }
 
-bool isAscii(QByteArrayView bytes)
-{
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
 } // namespace
 
 QString decodeLine(QByteArrayView bytes)
 {
-    if (isAscii(bytes))
-        return QString::fromLatin1(bytes.data(), bytes.size());
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
     QString out;
     out.reserve(bytes.size());
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
@@ -114,8 +107,30 @@ QByteArray encodeLine(const QString &text)
 QStringList splitPlaylistLines(const QByteArray &contents)
 {
     QStringList lines;
-    const char *data = contents.constData();
     const qsizetype size = contents.size();
+    lines.reserve(size / 48 + 1); // a typical line is longer; the list grows if not
+
+    // Valid UTF-8 throughout, the usual case: decode once, then cut.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(contents);
+    if (!decoder.hasError()) {
+        const QChar *data = text.constData();
+        const qsizetype n = text.size();
+        qsizetype start = 0;
+        while (start < n) {
+            qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+            if (end < 0)
+                end = n;
+            qsizetype lineEnd = end;
+            if (end < n && lineEnd > start && data[lineEnd - 1] == u'\r')
+                --lineEnd;
+            lines.append(QString(data + start, lineEnd - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+    const char *data = contents.constData();
     qsizetype start = 0;
     while (start < size) {
         const char *nl = static_cast<const char *>(memchr(data + start, '\n', size_t(size - start)));

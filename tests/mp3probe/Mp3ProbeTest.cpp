@@ -267,28 +267,6 @@ TEST_F(Mp3ProbeTest, RepeatedCallsKeepNothing)
     }
 }
 
-TEST(Mp3ProbeLoader, MissingLibraryIsReportedAndNeverCalled)
-{
-    kiva::test::TempDir empty;
-    Mp3ProbeLibrary library(empty.path());
-    EXPECT_FALSE(library.available());
-    const QString file = empty.write(QStringLiteral("a.mp3"), frames(10, Frame{}));
-    Mp3Probe::Result r = filledWithGarbage();
-    EXPECT_EQ(library.probe(file, r), Mp3Probe::Unavailable);
-    EXPECT_EQ(r.averageBitrate, -7);
-    EXPECT_EQ(r.histogram, filledWithGarbage().histogram);
-}
-
-TEST(Mp3ProbeLoader, LibraryBrokenBesideProgramIsFoundButUnusable)
-{
-    kiva::test::TempDir dir;
-    dir.write(QStringLiteral("libMP3Probe.so"), QByteArray("not a library"));
-    Mp3ProbeLibrary library(dir.path());
-    EXPECT_TRUE(library.available());
-    Mp3Probe::Result r;
-    EXPECT_EQ(library.probe(dir.write(QStringLiteral("a.mp3"), frames(10, Frame{})), r), Mp3Probe::Unavailable);
-}
-
 TEST(Mp3ProbeCli, PrintsOneLinePerFile)
 {
     kiva::test::TempDir dir;

@@ -1,0 +1,621 @@
+#include "MpvPlayerWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QProcess>
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kiva::platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using Deadline = SteadyClock::time_point;
+
+// A player that sends this much without a line end is not speaking the protocol.
+constexpr qsizetype kMaxLineBytes = 1 << 20;
+
+bool fillAddress(const QString &path, sockaddr_un &address)
+{
+    const QByteArray bytes = QFile::encodeName(path);
+    std::memset(&address, 0, sizeof address);
+    if (bytes.isEmpty() || static_cast<size_t>(bytes.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return true;
+}
+
+// A non-blocking connected socket, or -1 with errno set.
+int connectTo(const QString &path)
+{
+    sockaddr_un address;
+    if (!fillAddress(path, address)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return fd;
+}
+
+bool isSocketFile(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A socket file nobody listens on any more is left behind by a killed player.
+void removeStaleSocket(const QString &path)
+{
+    if (!isSocketFile(path))
+        return;
+    const int fd = connectTo(path);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno == ECONNREFUSED)
+        ::unlink(QFile::encodeName(path).constData());
+}
+
+int32_t clampToInt32(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    if (value >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    if (value <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    return static_cast<int32_t>(std::lround(value));
+}
+
+QJsonArray getProperty(const char *name)
+{
+    return QJsonArray{QStringLiteral("get_property"), QLatin1String(name)};
+}
+
+QJsonArray setProperty(const char *name, const QJsonValue &value)
+{
+    return QJsonArray{QStringLiteral("set_property"), QLatin1String(name), value};
+}
+
+} // namespace
+
+QString defaultPlayerSocketPath()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return QFile::decodeName(runtime) + QStringLiteral("/kivamp3player-player.sock");
+
+    const QString dir = QDir::tempPath() + QStringLiteral("/kivamp3player-") + QString::number(::getuid());
+    const QByteArray name = QFile::encodeName(dir);
+    ::mkdir(name.constData(), 0700);
+    // Someone else's directory (or a link to one) would let them talk to our
+    // player or replace it.
+    struct stat info;
+    if (::lstat(name.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()
+        || (info.st_mode & 0077) != 0)
+        return {};
+    return dir + QStringLiteral("/player.sock");
+}
+
+struct MpvPlayerWindow::Reply {
+    bool answered = false; // the player answered at all
+    bool success = false;  // ...and did what was asked
+    QJsonValue data;
+
+    bool flag() const { return success && data.toBool(); }
+    bool isNumber() const { return success && data.isDouble(); }
+};
+
+// One IPC connection: line-delimited JSON, replies matched by request_id,
+// events mixed in between.
+class MpvPlayerWindow::Connection {
+public:
+    explicit Connection(int fd) : fd_(fd) {}
+    ~Connection() { ::close(fd_); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    bool alive() const { return !broken_; }
+    bool idleSeen() const { return idleSeen_; }
+
+    // Sends all commands in one write, then collects their answers; a
+    // command not answered by the deadline comes back unanswered.
+    std::vector<Reply> call(const std::vector<QJsonArray> &commands, Deadline deadline)
+    {
+        std::vector<int64_t> ids;
+        QByteArray out;
+        for (const QJsonArray &command : commands) {
+            const int64_t id = nextId_++;
+            ids.push_back(id);
+            pending_[id] = Reply{};
+            out += QJsonDocument(QJsonObject{{QStringLiteral("command"), command},
+                                             {QStringLiteral("request_id"), static_cast<qint64>(id)}})
+                       .toJson(QJsonDocument::Compact);
+            out += '\n';
+        }
+        if (write(out, deadline)) {
+            while (alive() && !allAnswered(ids) && readSome(deadline)) {
+            }
+        }
+        std::vector<Reply> replies;
+        for (int64_t id : ids) {
+            replies.push_back(pending_[id]);
+            pending_.erase(id);
+        }
+        return replies;
+    }
+
+    // Sends and does not wait; the answer is dropped when it comes.
+    bool post(const QJsonArray &command, Deadline deadline)
+    {
+        QByteArray out = QJsonDocument(QJsonObject{{QStringLiteral("command"), command},
+                                                   {QStringLiteral("request_id"), static_cast<qint64>(nextId_++)}})
+                             .toJson(QJsonDocument::Compact);
+        out += '\n';
+        return write(out, deadline);
+    }
+
+    // Takes in what has arrived, without waiting; notices a player that went away.
+    void drain() { readSome(SteadyClock::now()); }
+
+    bool waitForIdle(Deadline deadline)
+    {
+        while (alive() && !idleSeen_ && readSome(deadline)) {
+        }
+        return idleSeen_;
+    }
+
+    // Until the player closes its end.
+    bool waitForClose(Deadline deadline)
+    {
+        while (alive() && readSome(deadline)) {
+        }
+        return !alive();
+    }
+
+private:
+    bool allAnswered(const std::vector<int64_t> &ids) const
+    {
+        for (int64_t id : ids)
+            if (!pending_.at(id).answered)
+                return false;
+        return true;
+    }
+
+    static int millisecondsLeft(Deadline deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0)
+            return 0;
+        return static_cast<int>((left.count() + 999) / 1000);
+    }
+
+    bool write(const QByteArray &bytes, Deadline deadline)
+    {
+        qsizetype done = 0;
+        while (alive() && done < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done),
+                                     MSG_NOSIGNAL);
+            if (n > 0) {
+                done += n;
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                pollfd p{fd_, POLLOUT, 0};
+                const int ms = millisecondsLeft(deadline);
+                if (ms == 0 || ::poll(&p, 1, ms) == 0)
+                    return false;
+                continue;
+            }
+            broken_ = true;
+        }
+        return alive();
+    }
+
+    // Waits until data arrives or the deadline passes; false when nothing came.
+    bool readSome(Deadline deadline)
+    {
+        for (;;) {
+            char buffer[65536];
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                in_.append(buffer, n);
+                parseLines();
+                return true;
+            }
+            if (n == 0) {
+                broken_ = true;
+                return false;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                broken_ = true;
+                return false;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            const int ms = millisecondsLeft(deadline);
+            if (ms == 0)
+                return false;
+            const int ready = ::poll(&p, 1, ms);
+            if (ready == 0)
+                return false;
+            if (ready < 0 && errno != EINTR) {
+                broken_ = true;
+                return false;
+            }
+        }
+    }
+
+    void parseLines()
+    {
+        qsizetype start = 0;
+        for (;;) {
+            const qsizetype end = in_.indexOf('\n', start);
+            if (end < 0)
+                break;
+            parseLine(QByteArrayView(in_).sliced(start, end - start));
+            start = end + 1;
+        }
+        in_.remove(0, start);
+        if (in_.size() > kMaxLineBytes)
+            broken_ = true;
+    }
+
+    void parseLine(QByteArrayView line)
+    {
+        if (line.trimmed().isEmpty())
+            return;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line.toByteArray(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+            // Not the player's protocol: treat it as gone rather than guess.
+            broken_ = true;
+            return;
+        }
+        const QJsonObject object = doc.object();
+        const QJsonValue event = object.value(QStringLiteral("event"));
+        if (event.isString()) {
+            if (event.toString() == QLatin1String("idle"))
+                idleSeen_ = true;
+            return;
+        }
+        const QJsonValue id = object.value(QStringLiteral("request_id"));
+        if (!id.isDouble())
+            return;
+        const auto it = pending_.find(id.toInteger());
+        if (it == pending_.end())
+            return; // the answer to a request that already timed out, or to a post
+        it->second.answered = true;
+        it->second.success = object.value(QStringLiteral("error")).toString() == QLatin1String("success");
+        it->second.data = object.value(QStringLiteral("data"));
+    }
+
+    int fd_;
+    bool broken_ = false;
+    bool idleSeen_ = false;
+    QByteArray in_;
+    int64_t nextId_ = 1;
+    std::map<int64_t, Reply> pending_;
+};
+
+MpvPlayerWindow::MpvPlayerWindow(MpvPlayerOptions options) : options_(std::move(options))
+{
+    if (options_.socketPath.isEmpty())
+        options_.socketPath = defaultPlayerSocketPath();
+}
+
+MpvPlayerWindow::~MpvPlayerWindow() = default;
+
+QStringList MpvPlayerWindow::startArguments() const
+{
+    // --audio-fallback-to-null: without a usable sound device mpv would
+    // refuse every file; silent playback keeps the jukebox's view of the
+    // player true.
+    QStringList args{QStringLiteral("--idle=yes"),
+                     QStringLiteral("--no-video"),
+                     QStringLiteral("--force-window=no"),
+                     QStringLiteral("--no-terminal"),
+                     QStringLiteral("--keep-open=always"),
+                     QStringLiteral("--keep-open-pause=no"),
+                     QStringLiteral("--audio-fallback-to-null=yes"),
+                     QStringLiteral("--input-ipc-server=") + options_.socketPath};
+    args += options_.extraArguments;
+    return args;
+}
+
+void MpvPlayerWindow::close()
+{
+    connection_.reset();
+    handle_ = 0;
+}
+
+PlayerHandle MpvPlayerWindow::findWindow(const QString &)
+{
+    if (connection_) {
+        connection_->drain();
+        if (connection_->alive())
+            return handle_;
+        close();
+    }
+    const int fd = connectTo(options_.socketPath);
+    if (fd < 0)
+        return 0;
+    auto connection = std::make_unique<Connection>(fd);
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    const std::vector<Reply> r = connection->call(
+        {getProperty("pid"), getProperty("idle-active"), getProperty("playlist-count")}, deadline);
+    const qint64 pid = r[0].isNumber() ? r[0].data.toInteger() : 0;
+    if (pid <= 0 || pid > static_cast<qint64>(UINT32_MAX))
+        return 0;
+    // A player that has just opened its socket takes commands only once it
+    // went idle; one already playing never sends that event again.
+    const bool ready = r[1].flag() || (r[2].isNumber() && r[2].data.toInteger() > 0)
+                       || connection->idleSeen();
+    if (!ready && !connection->waitForIdle(deadline))
+        return 0;
+    if (static_cast<PlayerHandle>(pid) != handle_)
+        rememberedEntry_ = -1;
+    connection_ = std::move(connection);
+    handle_ = static_cast<PlayerHandle>(pid);
+    return handle_;
+}
+
+bool MpvPlayerWindow::usable(PlayerHandle window)
+{
+    if (window == 0 || window != handle_ || !connection_)
+        return false;
+    if (!connection_->alive()) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+int32_t MpvPlayerWindow::sendMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam)
+{
+    if (message != kMsgUser || !usable(window))
+        return 0;
+    return request(wParam, lParam);
+}
+
+int32_t MpvPlayerWindow::playState()
+{
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    const std::vector<Reply> r = connection_->call(
+        {getProperty("idle-active"), getProperty("eof-reached"), getProperty("pause")}, deadline);
+    // pause stays set while idle, so idleness decides first.
+    if (!r[0].success || r[0].data.toBool())
+        return 0;
+    if (r[1].flag())
+        return 0;
+    if (!r[2].success)
+        return 0;
+    return r[2].data.toBool() ? 3 : 1;
+}
+
+int32_t MpvPlayerWindow::currentEntry()
+{
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    const Reply r = connection_->call({getProperty("playlist-current-pos")}, deadline)[0];
+    const int32_t current = r.isNumber() ? clampToInt32(r.data.toDouble()) : -1;
+    return current >= 0 ? current : rememberedEntry_;
+}
+
+int32_t MpvPlayerWindow::request(int32_t wParam, int32_t lParam)
+{
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    auto one = [&](const QJsonArray &command) { return connection_->call({command}, deadline)[0]; };
+    auto number = [&](const char *property) -> std::optional<double> {
+        const Reply r = one(getProperty(property));
+        if (r.isNumber())
+            return r.data.toDouble();
+        return std::nullopt;
+    };
+
+    switch (lParam) {
+    case 0: { // version: "mpv 0.35.1" as 3501
+        const QString text = one(getProperty("mpv-version")).data.toString();
+        const QStringList parts = text.section(QLatin1Char(' '), 1, 1).split(QLatin1Char('.'));
+        int32_t version = 0;
+        for (int i = 0; i < 3; ++i)
+            version = version * 100 + (i < parts.size() ? parts[i].toInt() % 100 : 0);
+        return version;
+    }
+    case 101: { // clear the playlist
+        rememberedEntry_ = -1;
+        return one(QJsonArray{QStringLiteral("stop")}).success ? 1 : 0;
+    }
+    case 104:
+        return playState();
+    case 105:
+        if (wParam == 0) {
+            const Reply r = one(getProperty("time-pos"));
+            if (!r.answered)
+                return 0;
+            return r.isNumber() ? clampToInt32(r.data.toDouble() * 1000.0) : -1;
+        }
+        if (wParam == 1)
+            return clampToInt32(number("duration").value_or(0.0));
+        return 0;
+    case 106: {
+        // mpv counts a negative absolute time from the end; a position left
+        // of the start means the start.
+        const double seconds = wParam < 0 ? 0.0 : wParam / 1000.0;
+        return one(QJsonArray{QStringLiteral("seek"), seconds, QStringLiteral("absolute")}).success ? 1 : 0;
+    }
+    case 120: // the player has no playlist file of its own; answers the position
+        return wParam == 3 ? clampToInt32(number("playlist-pos").value_or(0.0)) : 0;
+    case 122: {
+        const int32_t volume = std::clamp(wParam, 0, 255) * 100 / 255;
+        return one(setProperty("volume", volume)).success ? 1 : 0;
+    }
+    case 124:
+        return clampToInt32(number("playlist-count").value_or(0.0));
+    case 125:
+        return clampToInt32(number("playlist-pos").value_or(0.0));
+    case 126:
+        if (wParam == 0)
+            return clampToInt32(number("audio-params/samplerate").value_or(0.0)) / 1000; // 44100 is 44
+        if (wParam == 1)
+            return clampToInt32(number("audio-bitrate").value_or(0.0) / 1000.0);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t MpvPlayerWindow::sendCopyData(PlayerHandle window, const CopyDataRecord &record)
+{
+    if (!usable(window) || record.dwData != kCopyDataAppendFile)
+        return 0;
+    // The receiver reads a C string: up to the first NUL within cbData.
+    QByteArray bytes = record.bytes;
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    // The name travels as one JSON string of the command array: nothing in
+    // it is parsed as a command or an option.
+    const Reply r = connection_->call(
+        {QJsonArray{QStringLiteral("loadfile"), QFile::decodeName(bytes), QStringLiteral("append")}},
+        deadline)[0];
+    return r.success ? 1 : 0;
+}
+
+bool MpvPlayerWindow::postMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t)
+{
+    if (!usable(window))
+        return false;
+    if (message == kMsgCommand)
+        command(wParam);
+    return true;
+}
+
+void MpvPlayerWindow::command(int32_t commandId)
+{
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    auto run = [&](std::vector<QJsonArray> commands) { connection_->call(commands, deadline); };
+
+    switch (commandId) {
+    case 40045: { // play the current entry
+        const int32_t entry = std::max(currentEntry(), 0);
+        rememberedEntry_ = entry;
+        run({setProperty("pause", false), QJsonArray{QStringLiteral("playlist-play-index"), entry}});
+        break;
+    }
+    case 40046: // pause / resume
+        if (const int32_t state = playState(); state == 1 || state == 3)
+            run({QJsonArray{QStringLiteral("cycle"), QStringLiteral("pause")}});
+        break;
+    case 40047: // stop, keeping the entry that play starts again
+        rememberedEntry_ = currentEntry();
+        run({QJsonArray{QStringLiteral("stop"), QStringLiteral("keep-playlist")}});
+        break;
+    case 40158: { // go to the last entry
+        const Reply r = connection_->call({getProperty("playlist-count")}, deadline)[0];
+        const int32_t count = r.isNumber() ? clampToInt32(r.data.toDouble()) : 0;
+        if (count > 0) {
+            rememberedEntry_ = count - 1;
+            run({setProperty("playlist-current-pos", count - 1)});
+        }
+        break;
+    }
+    case 40001: { // close
+        const QString socket = options_.socketPath;
+        if (connection_->post(QJsonArray{QStringLiteral("quit")}, deadline))
+            connection_->waitForClose(deadline);
+        close();
+        // mpv leaves its socket file behind.
+        if (isSocketFile(socket))
+            ::unlink(QFile::encodeName(socket).constData());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QString MpvPlayerWindow::windowText(PlayerHandle window)
+{
+    if (!usable(window))
+        return {};
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    const std::vector<Reply> r = connection_->call(
+        {getProperty("idle-active"), getProperty("playlist-pos"), getProperty("media-title"),
+         getProperty("metadata/by-key/artist"), getProperty("metadata/by-key/title"),
+         getProperty("pause")},
+        deadline);
+    if (!r[0].answered)
+        return {};
+    const QString suffix = QStringLiteral(" - Winamp");
+    if (r[0].flag())
+        return QStringLiteral("mpv") + suffix;
+    const int32_t entry = r[1].isNumber() ? clampToInt32(r[1].data.toDouble()) : 0;
+    const QString artist = r[3].data.toString();
+    const QString title = r[4].data.toString();
+    const QString song = r[3].success && r[4].success && !artist.isEmpty() && !title.isEmpty()
+                             ? artist + QStringLiteral(" - ") + title
+                             : r[2].data.toString();
+    QString text = QString::number(static_cast<qint64>(entry) + 1) + QStringLiteral(". ") + song + suffix;
+    if (r[5].flag())
+        text += QStringLiteral(" [Paused]");
+    return text;
+}
+
+void MpvPlayerWindow::startProgram(const QString &path)
+{
+    if (options_.socketPath.isEmpty())
+        throw PlayerFailure(QStringLiteral("No private directory for the player's socket"), EACCES);
+    removeStaleSocket(options_.socketPath);
+
+    QProcess process;
+    process.setProgram(path);
+    process.setArguments(startArguments());
+    // The player must not hold our output open: whoever waits for it to
+    // close (a terminal, a test runner) would wait for the player too.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) {
+        const int number = ::access(QFile::encodeName(path).constData(), X_OK) == 0 ? ENOEXEC : errno;
+        throw PlayerFailure(process.errorString(), number);
+    }
+    lastStartedPid_ = pid;
+}
+
+} // namespace kiva::platform

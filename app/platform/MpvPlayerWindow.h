@@ -1,0 +1,72 @@
+#pragma once
+
+#include "PlayerWindow.h"
+
+#include <QStringList>
+#include <memory>
+
+namespace kiva::platform {
+
+struct MpvPlayerOptions {
+    // The player's IPC socket; empty for the per-user place (see
+    // defaultPlayerSocketPath). Tests give their own so that they never meet
+    // the user's player.
+    QString socketPath;
+    // The longest any one request waits for the player's answer.
+    int requestTimeoutMs = 1000;
+    // Added after the fixed start arguments (tests add --ao=null).
+    QStringList extraArguments;
+};
+
+// $XDG_RUNTIME_DIR/kivamp3player-player.sock, or player.sock in a private
+// directory (0700, ours) under the temp directory. Empty when that directory
+// cannot be made private.
+QString defaultPlayerSocketPath();
+
+// The player window emulated on mpv through its JSON IPC socket. The window
+// exists while the socket accepts and answers; its handle is mpv's process
+// id, so a new player never inherits an old handle. Requests are synchronous
+// and time out; everything runs on the calling thread.
+class MpvPlayerWindow final : public PlayerWindowApi {
+public:
+    explicit MpvPlayerWindow(MpvPlayerOptions options = {});
+    ~MpvPlayerWindow() override;
+    MpvPlayerWindow(const MpvPlayerWindow &) = delete;
+    MpvPlayerWindow &operator=(const MpvPlayerWindow &) = delete;
+
+    QString socketPath() const { return options_.socketPath; }
+    // The arguments the player program is started with.
+    QStringList startArguments() const;
+    // Process id of the last program this object started, 0 if none.
+    qint64 lastStartedPid() const { return lastStartedPid_; }
+
+    PlayerHandle findWindow(const QString &className) override;
+    int32_t sendMessage(PlayerHandle window, uint32_t message, int32_t wParam,
+                        int32_t lParam) override;
+    int32_t sendCopyData(PlayerHandle window, const CopyDataRecord &record) override;
+    bool postMessage(PlayerHandle window, uint32_t message, int32_t wParam,
+                     int32_t lParam) override;
+    QString windowText(PlayerHandle window) override;
+    void startProgram(const QString &path) override;
+
+private:
+    class Connection;
+    struct Reply;
+
+    bool usable(PlayerHandle window);
+    int32_t request(int32_t wParam, int32_t lParam);
+    void command(int32_t commandId);
+    int32_t playState();
+    int32_t currentEntry();
+    void close();
+
+    MpvPlayerOptions options_;
+    std::unique_ptr<Connection> connection_;
+    PlayerHandle handle_ = 0;
+    // The entry "play" starts: mpv forgets its current entry on stop, the
+    // player this stands for does not.
+    int32_t rememberedEntry_ = -1;
+    qint64 lastStartedPid_ = 0;
+};
+
+} // namespace kiva::platform

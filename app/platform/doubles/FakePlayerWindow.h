@@ -1,0 +1,197 @@
+#pragma once
+
+#include "../PlayerWindow.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace kiva::platform {
+
+// An in-process player: its state is set by the test, it answers the
+// requests and obeys the commands the way the real player layer does, and it
+// records every call in order.
+class FakePlayerWindow final : public PlayerWindowApi {
+public:
+    enum class State { Stopped, Playing, Paused };
+
+    struct Call {
+        enum Kind { Find, Send, CopyData, Post, Title, Start };
+        Kind kind;
+        PlayerHandle window = 0;
+        uint32_t message = 0;
+        int32_t wParam = 0;
+        int32_t lParam = 0;
+        QString text;        // class name, appended file, started program
+        uint32_t dwData = 0; // copy-data only
+        uint32_t cbData = 0;
+    };
+
+    // Scripted state.
+    bool running = false;          // false: no window, everything is lost
+    PlayerHandle handle = 0x1001;  // the window while running
+    QStringList playlist;
+    int32_t current = -1;          // entry that play starts
+    State state = State::Stopped;
+    int32_t positionMs = 0;        // answered while playing or paused
+    int32_t lengthSeconds = 0;
+    int32_t bitrateKbps = 128;
+    int32_t sampleRateKHz = 44;
+    int32_t volume = 255;          // last value set, 0-255
+    int32_t version = 3501;
+    QString title;                 // the window title; empty: built as the real layer does
+
+    // Start-up behaviour: after startProgram the window appears at this
+    // find (1: the first); 0 or less: never.
+    int findsUntilRunning = 1;
+    bool startFails = false;
+    int startFailureNumber = 2;
+    // Runs at every find, e.g. to act while the caller waits for the window.
+    std::function<void()> onFind;
+
+    std::vector<Call> calls;
+    QStringList started;
+
+    PlayerHandle findWindow(const QString &className) override
+    {
+        calls.push_back({Call::Find, 0, 0, 0, 0, className});
+        if (onFind)
+            onFind();
+        if (startCountdown_ > 0 && --startCountdown_ == 0)
+            running = true;
+        return running ? handle : 0;
+    }
+
+    int32_t sendMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam) override
+    {
+        calls.push_back({Call::Send, window, message, wParam, lParam});
+        if (!reaches(window) || message != kMsgUser)
+            return 0;
+        const bool loaded = state != State::Stopped;
+        switch (lParam) {
+        case 0: return version;
+        case 101:
+            playlist.clear();
+            current = -1;
+            state = State::Stopped;
+            return 1;
+        case 104: return state == State::Playing ? 1 : state == State::Paused ? 3 : 0;
+        case 105:
+            if (wParam == 0)
+                return loaded ? positionMs : -1;
+            return wParam == 1 && loaded ? lengthSeconds : 0;
+        case 106:
+            if (!loaded)
+                return 0;
+            positionMs = std::max(wParam, 0);
+            return 1;
+        case 120: return wParam == 3 ? current : 0;
+        case 122:
+            volume = std::clamp(wParam, 0, 255);
+            return 1;
+        case 124: return static_cast<int32_t>(playlist.size());
+        case 125: return current;
+        case 126:
+            if (!loaded)
+                return 0;
+            return wParam == 0 ? sampleRateKHz : wParam == 1 ? bitrateKbps : 0;
+        default: return 0;
+        }
+    }
+
+    int32_t sendCopyData(PlayerHandle window, const CopyDataRecord &record) override
+    {
+        QByteArray bytes = record.bytes;
+        if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+            bytes.truncate(nul);
+        const QString path = QString::fromUtf8(bytes);
+        calls.push_back({Call::CopyData, window, kMsgCopyData, 0, 0, path, record.dwData, record.cbData()});
+        if (!reaches(window) || record.dwData != kCopyDataAppendFile)
+            return 0;
+        playlist << path;
+        return 1;
+    }
+
+    bool postMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam) override
+    {
+        calls.push_back({Call::Post, window, message, wParam, lParam});
+        if (!reaches(window))
+            return false;
+        if (message != kMsgCommand)
+            return true;
+        switch (wParam) {
+        case 40045:
+            if (!playlist.isEmpty()) {
+                current = std::clamp<int32_t>(current, 0, static_cast<int32_t>(playlist.size()) - 1);
+                state = State::Playing;
+                positionMs = 0;
+            }
+            break;
+        case 40046:
+            if (state == State::Playing)
+                state = State::Paused;
+            else if (state == State::Paused)
+                state = State::Playing;
+            break;
+        case 40047: state = State::Stopped; break;
+        case 40158: current = static_cast<int32_t>(playlist.size()) - 1; break;
+        case 40001:
+            running = false;
+            state = State::Stopped;
+            break;
+        default: break;
+        }
+        return true;
+    }
+
+    QString windowText(PlayerHandle window) override
+    {
+        calls.push_back({Call::Title, window});
+        if (!reaches(window))
+            return {};
+        if (!title.isEmpty())
+            return title;
+        if (state == State::Stopped || current < 0 || current >= playlist.size())
+            return QStringLiteral("mpv - Winamp");
+        QString name = playlist[current].section(QLatin1Char('/'), -1);
+        QString text = QString::number(current + 1) + QStringLiteral(". ") + name + QStringLiteral(" - Winamp");
+        if (state == State::Paused)
+            text += QStringLiteral(" [Paused]");
+        return text;
+    }
+
+    void startProgram(const QString &path) override
+    {
+        calls.push_back({Call::Start, 0, 0, 0, 0, path});
+        if (startFails)
+            throw PlayerFailure(QStringLiteral("Program cannot be started"), startFailureNumber);
+        started << path;
+        ++handle; // a new player never has the old window
+        startCountdown_ = findsUntilRunning > 0 ? findsUntilRunning : 0;
+    }
+
+    // Helpers for assertions.
+    std::vector<Call> callsOf(Call::Kind kind) const
+    {
+        std::vector<Call> out;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(out),
+                     [kind](const Call &c) { return c.kind == kind; });
+        return out;
+    }
+    // Everything but the window searches, which a wait repeats many times.
+    std::vector<Call> messages() const
+    {
+        std::vector<Call> out;
+        std::copy_if(calls.begin(), calls.end(), std::back_inserter(out),
+                     [](const Call &c) { return c.kind != Call::Find; });
+        return out;
+    }
+
+private:
+    bool reaches(PlayerHandle window) const { return running && window != 0 && window == handle; }
+
+    int startCountdown_ = 0;
+};
+
+} // namespace kiva::platform
