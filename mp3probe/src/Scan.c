@@ -98,7 +98,7 @@ static int DecodeFrameHeader(Scan *s)
     const unsigned layer = (b1 >> 1) & 3;
     const unsigned bitrateIndex = b2 >> 4;
     const unsigned sampleRateIndex = (b2 >> 2) & 3;
-    if (id == 0 || 0 || layer != 1 || bitrateIndex == 15)
+    if (id == 0 || sampleRateIndex == 3 || layer != 1 || bitrateIndex == 15)
         return NO_VALID_HEADER;
     s->header.protectionBit = (int)(b1 & 1);
     s->header.bitrateIndex = bitrateIndex;

@@ -174,9 +174,11 @@ std::vector<Case> cases()
     c.push_back({"last CRC frame 8 bytes", frames(9, plain) + frameBytes(Frame{.crc = true, .keep = 8}), 0, 127706, 0, 0, {{9, 10}}});
     c.push_back({"last CRC frame 7 bytes", frames(9, plain) + frameBytes(Frame{.crc = true, .keep = 7}), 0, 127706, 0, 0, {{9, 9}}});
     // A header too close to the end to be counted still gives the sample
-    // rate the averages are computed with.
-    c.push_back({"uncounted last header sets the rate",
-                 frames(9, plain) + frameBytes(Frame{.rateIndex = 1, .keep = 5}), 0, 139000, 0, 0, {{9, 9}}});
+    // rate the averages are computed with, once all 4 of its bytes are in.
+    c.push_back({"uncounted 48 kHz header, 4 bytes",
+                 frames(9, plain) + frameBytes(Frame{.rateIndex = 1, .keep = 4}), 0, 139000, 0, 0, {{9, 9}}});
+    c.push_back({"uncounted 48 kHz header, 3 bytes",
+                 frames(9, plain) + frameBytes(Frame{.rateIndex = 1, .keep = 3}), 0, 127706, 0, 0, {{9, 9}}});
     c.push_back({"only 4 bytes of header", frameBytes(Frame{.keep = 4}), 2, 0, 0, 0, {}});
 
     c.push_back({"empty file", QByteArray(), 2, 0, 0, 0, {}});
