@@ -6,6 +6,8 @@ class Dialogs;
 class Clock;
 class ProgramEnvironment;
 class PlayerWindowApi;
+class RandomSource;
+class Mp3Probe;
 
 // The platform effects the windows use, handed in from the entry point (real
 // ones) or from a test (doubles). Not owned.
@@ -14,6 +16,8 @@ struct Platform {
     Clock *clock = nullptr;
     ProgramEnvironment *environment = nullptr;
     PlayerWindowApi *player = nullptr;
+    RandomSource *random = nullptr;
+    Mp3Probe *mp3probe = nullptr;
 };
 
 } // namespace kiva::platform

@@ -1,13 +1,22 @@
 #include "MainWindow.h"
 
+#include "ClickLabel.h"
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
+#include "platform/Mp3ProbeLibrary.h"
 #include "platform/SettingsStore.h"
+#include "playlist/Priorities.h"
 
+#include <QAction>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <exception>
@@ -17,6 +26,11 @@ namespace kiva {
 namespace {
 
 const QString kSettings = QStringLiteral("Settings");
+const QString kPreviousSongs = QStringLiteral("PreviousSongs");
+
+// The fixed colours of the SHUFFLE and AUTOCUE switches.
+const QColor kSwitchOn(0, 192, 0);
+const QColor kSwitchOff(0, 64, 0);
 
 QLineEdit *makeField(const char *name, bool readOnly, QWidget *parent)
 {
@@ -26,11 +40,34 @@ QLineEdit *makeField(const char *name, bool readOnly, QWidget *parent)
     return f;
 }
 
-QLabel *makeLabel(const char *name, const QString &text, QWidget *parent)
+template <typename Label = QLabel>
+Label *makeLabel(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
+    auto *l = new Label(text, parent);
+    l->setObjectName(name);
     return l;
+}
+
+QPushButton *makeButton(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+QAction *makeAction(const QString &name, const QString &caption, QMenu *menu)
+{
+    auto *a = menu->addAction(caption);
+    a->setObjectName(name);
+    return a;
+}
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
 }
 
 // A stored playlist name of "0" or nothing means no playlist.
@@ -45,12 +82,17 @@ KivaMP3PlayerMain::KivaMP3PlayerMain(const platform::Platform &platform,
                                      platform::SettingsStore &settings, QWidget *parent)
     : QMainWindow(parent),
       playlists(*platform.clock, status),
+      winamp(*platform.player, *platform.dialogs, status),
+      transport(playlists, player, winamp, status, test, *platform.clock, *platform.random,
+                transportHooks()),
       platform_(platform),
       settings_(settings)
 {
     setObjectName(QStringLiteral("KivaMP3PlayerMain"));
     setWindowTitle(QStringLiteral("Kiva MP3 Player!"));
     buildControls();
+    buildMenus();
+    connectTransport();
 
     connect(&status, &TextLine::textChanged, this, [this](const QString &t, bool repaintNow) {
         FStatus->setText(t);
@@ -68,6 +110,21 @@ KivaMP3PlayerMain::KivaMP3PlayerMain(const platform::Platform &platform,
 
 KivaMP3PlayerMain::~KivaMP3PlayerMain() = default;
 
+Transport::Hooks KivaMP3PlayerMain::transportHooks()
+{
+    Transport::Hooks h;
+    h.list1Active = [this] { return PL[1]->isChecked(); };
+    h.focusList = [this](int nr) {
+        if (nr == 1 && FPlaylist->isVisible())
+            FPlaylist->setFocus();
+    };
+    h.updateColors = [this] { UpdateColors(); };
+    h.updatePreviousMenu = [this] { UpdatePreviousMenu(); };
+    h.showSelectedPriority = [this] { ShowSelectedPriority(); };
+    h.setShuffleCheck = [this](bool on) { MenuShuffleStatus->setChecked(on); };
+    return h;
+}
+
 void KivaMP3PlayerMain::buildControls()
 {
     auto *central = new QWidget(this);
@@ -75,15 +132,29 @@ void KivaMP3PlayerMain::buildControls()
     setCentralWidget(central);
     auto *layout = new QVBoxLayout(central);
 
+    buildDisplay(central);
+    layout->addWidget(Picture1);
+
+    auto *transportRow = new QHBoxLayout;
+    BLast = makeButton("BLast", QStringLiteral("Previous"), central);
+    BStop = makeButton("BStop", QStringLiteral("Stop"), central);
+    BPlay = makeButton("BPlay", QStringLiteral("Play"), central);
+    BPause = makeButton("BPause", QStringLiteral("Pause"), central);
+    BNext = makeButton("BNext", QStringLiteral("Next"), central);
+    for (QPushButton *b : {BLast, BStop, BPlay, BPause, BNext})
+        transportRow->addWidget(b);
+    layout->addLayout(transportRow);
+
     auto *paths = new QGridLayout;
     FActPlaylist = makeField("FActPlaylist", true, central);
     FBrowsePath = makeField("FBrowsePath", true, central);
-    paths->addWidget(makeLabel("Label1", QStringLiteral("Aktuelle Playliste:"), central), 0, 0);
+    paths->addWidget(makeLabel(QStringLiteral("Label1"), QStringLiteral("Aktuelle Playliste:"), central), 0, 0);
     paths->addWidget(FActPlaylist, 0, 1);
-    paths->addWidget(makeLabel("Label2", QStringLiteral("MP3s suchen in..."), central), 1, 0);
+    paths->addWidget(makeLabel(QStringLiteral("Label2"), QStringLiteral("MP3s suchen in..."), central), 1, 0);
     paths->addWidget(FBrowsePath, 1, 1);
     layout->addLayout(paths);
 
+    auto *middle = new QHBoxLayout;
     FPlaylist = new QListView(central);
     FPlaylist->setObjectName(QStringLiteral("FPlaylist"));
     FPlaylist->setModel(&playlists.view(1));
@@ -97,7 +168,40 @@ void KivaMP3PlayerMain::buildControls()
                 if (current.isValid())
                     FPlaylist->scrollTo(current);
             });
-    layout->addWidget(FPlaylist, 1);
+    middle->addWidget(FPlaylist, 1);
+
+    auto *side = new QVBoxLayout;
+    Frame1 = new QGroupBox(QStringLiteral("Liedpriorität"), central);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    auto *prioLayout = new QGridLayout(Frame1);
+    const char *prioLabels[6] = {"0 = nie", "1", "2 = selten", "3", "4", "5 = normal"};
+    for (int p = 5; p >= 0; --p) {
+        FPrio[p] = new QRadioButton(Frame1);
+        FPrio[p]->setObjectName(QStringLiteral("FPrio(%1)").arg(p));
+        FPrio[p]->setFocusPolicy(Qt::NoFocus);
+        const int row = 5 - p;
+        prioLayout->addWidget(FPrio[p], row, 0);
+        prioLayout->addWidget(makeLabel(QStringLiteral("Label%1").arg(6 + row),
+                                        QString::fromUtf8(prioLabels[p]), Frame1),
+                              row, 1);
+    }
+    side->addWidget(Frame1);
+
+    auto *active = new QGridLayout;
+    active->addWidget(makeLabel(QStringLiteral("Label13"), QStringLiteral("Aktive Playliste:"), central), 0, 0, 1, 2);
+    for (int i = 1; i <= 2; ++i) {
+        PL[i] = new QRadioButton(central);
+        PL[i]->setObjectName(QStringLiteral("PL(%1)").arg(i));
+        PL[i]->setFocusPolicy(Qt::NoFocus);
+        active->addWidget(PL[i], i, 0);
+    }
+    PL[1]->setChecked(true);
+    active->addWidget(makeLabel(QStringLiteral("Label5"), QStringLiteral("PL1"), central), 1, 1);
+    active->addWidget(makeLabel(QStringLiteral("Label12"), QStringLiteral("PL2"), central), 2, 1);
+    side->addLayout(active);
+    side->addStretch(1);
+    middle->addLayout(side);
+    layout->addLayout(middle, 1);
 
     FStatus = makeField("FStatus", true, central);
     FTest = makeField("FTest", false, central);
@@ -106,9 +210,149 @@ void KivaMP3PlayerMain::buildControls()
     layout->addWidget(FTest);
     layout->addWidget(FTest2);
 
-    Version = makeLabel("Version", QStringLiteral("Version x"), central);
+    Version = makeLabel(QStringLiteral("Version"), QStringLiteral("Version x"), central);
     Version->setToolTip(QStringLiteral("Hide in Tray"));
     layout->addWidget(Version, 0, Qt::AlignRight);
+}
+
+void KivaMP3PlayerMain::buildDisplay(QWidget *parent)
+{
+    Picture1 = new QWidget(parent);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAutoFillBackground(true);
+    QPalette p = Picture1->palette();
+    p.setColor(QPalette::Window, Qt::black);
+    p.setColor(QPalette::WindowText, QColor(0, 192, 0));
+    Picture1->setPalette(p);
+    auto *grid = new QGridLayout(Picture1);
+
+    lblTrackName = makeLabel(QStringLiteral("lblTrackName"),
+                             QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZABCABCD"), Picture1);
+    QFont mono(QStringLiteral("DejaVu Sans Mono"));
+    mono.setStyleHint(QFont::Monospace);
+    lblTrackName->setFont(mono);
+    lblTime = makeLabel(QStringLiteral("lblTime"), QStringLiteral("Time"), Picture1);
+    LMP3Bitrate = makeLabel(QStringLiteral("LMP3Bitrate"), QStringLiteral("MP3Rate"), Picture1);
+    LMP3Samplerate = makeLabel(QStringLiteral("LMP3Samplerate"), QStringLiteral("MP3Sample"), Picture1);
+    LSleepmode = makeLabel(QStringLiteral("LSleepmode"), QStringLiteral("Sleepmode"), Picture1);
+    LAutoCue = makeLabel<ClickLabel>(QStringLiteral("LAutoCue"), QStringLiteral("AUTOCUE"), Picture1);
+    lblRepeat = makeLabel(QStringLiteral("lblRepeat"), QStringLiteral("REPEAT"), Picture1);
+    lblShuffle = makeLabel<ClickLabel>(QStringLiteral("lblShuffle"), QStringLiteral("SHUFFLE"), Picture1);
+    setTextColor(lblRepeat, kSwitchOff);
+
+    grid->addWidget(lblTrackName, 0, 0, 1, 4);
+    grid->addWidget(lblTime, 1, 0);
+    grid->addWidget(LMP3Bitrate, 1, 1);
+    grid->addWidget(LMP3Samplerate, 1, 2);
+    grid->addWidget(LSleepmode, 1, 3);
+    grid->addWidget(LAutoCue, 2, 0);
+    grid->addWidget(lblRepeat, 2, 1);
+    grid->addWidget(lblShuffle, 2, 2);
+}
+
+void KivaMP3PlayerMain::buildMenus()
+{
+    MenuPrevHead = new QMenu(QStringLiteral("MenuPrevHead"), this);
+    MenuPrevHead->setObjectName(QStringLiteral("MenuPrevHead"));
+    for (int n = 1; n <= PrevSongsHistory::kSlots; ++n) {
+        MenuPrev[n] = makeAction(QStringLiteral("MenuPrev(%1)").arg(n), QString::number(n), MenuPrevHead);
+        connect(MenuPrev[n], &QAction::triggered, this, [this, n] { transport.previousMenuChosen(n); });
+    }
+
+    MenuPopupSys = new QMenu(QStringLiteral("SysTray"), this);
+    MenuPopupSys->setObjectName(QStringLiteral("MenuPopupSys"));
+    MenuPopRestore = makeAction(QStringLiteral("MenuPopRestore"), QStringLiteral("&Open"), MenuPopupSys);
+    MenuPopupSys->setDefaultAction(MenuPopRestore);
+    MenuShuffleStatus = makeAction(QStringLiteral("MenuShuffleStatus"), QStringLiteral("Shu&ffle"), MenuPopupSys);
+    MenuShuffleStatus->setCheckable(true);
+    MenuNext = makeAction(QStringLiteral("MenuNext"), QStringLiteral("&Next          >>"), MenuPopupSys);
+    MenuNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    MenuPause = makeAction(QStringLiteral("MenuPause"), QStringLiteral("P&ause         ||"), MenuPopupSys);
+    MenuPlay = makeAction(QStringLiteral("MenuPlay"), QStringLiteral("&Play            >"), MenuPopupSys);
+    MenuStop = makeAction(QStringLiteral("MenuStop"), QStringLiteral("&Stop            -"), MenuPopupSys);
+    MenuPrevious = makeAction(QStringLiteral("MenuPrevious"), QStringLiteral("P&revious    <<"), MenuPopupSys);
+    MenuSetPrioHead = MenuPopupSys->addMenu(QStringLiteral("Priorität &setzen"));
+    MenuSetPrioHead->setObjectName(QStringLiteral("MenuSetPrioHead"));
+    const char *prioCaptions[6] = {"&5 = normal", "&4", "&3", "&2 = selten", "&1", "&0 = nie"};
+    for (int i = 0; i <= 5; ++i) {
+        MenuSetPrio[i] = makeAction(QStringLiteral("MenuSetPrio(%1)").arg(i),
+                                    QString::fromUtf8(prioCaptions[i]), MenuSetPrioHead);
+        MenuSetPrio[i]->setCheckable(true);
+        connect(MenuSetPrio[i], &QAction::triggered, this, [this, i] { setPriority(5 - i); });
+    }
+    MenuPopExit = makeAction(QStringLiteral("MenuPopExit"), QStringLiteral("&Exit"), MenuPopupSys);
+}
+
+void KivaMP3PlayerMain::connectTransport()
+{
+    connect(BPlay, &QPushButton::clicked, this, [this] { transport.play(); });
+    connect(BNext, &QPushButton::clicked, this, [this] { transport.next(); });
+    connect(BPause, &QPushButton::clicked, this, [this] { transport.pause(); });
+    connect(BStop, &QPushButton::clicked, this, [this] { transport.stop(); });
+    connect(BLast, &QPushButton::clicked, this, [this] { MenuPrevHead->popup(QCursor::pos()); });
+    connect(MenuPlay, &QAction::triggered, this, [this] { transport.play(); });
+    connect(MenuNext, &QAction::triggered, this, [this] { transport.next(); });
+    connect(MenuPause, &QAction::triggered, this, [this] { transport.pause(); });
+    connect(MenuStop, &QAction::triggered, this, [this] { transport.stop(); });
+    connect(MenuPrevious, &QAction::triggered, this, [this] { transport.previousFromTray(); });
+    connect(MenuShuffleStatus, &QAction::triggered, this, [this] { transport.toggleShuffle(); });
+    connect(static_cast<ClickLabel *>(lblShuffle), &ClickLabel::clicked, this,
+            [this] { transport.toggleShuffle(); });
+    connect(static_cast<ClickLabel *>(LAutoCue), &ClickLabel::clicked, this,
+            [this] { transport.toggleAutoCue(); });
+    connect(FPlaylist, &QListView::doubleClicked, this, [this] {
+        if (!PL[1]->isChecked())
+            PL[1]->setChecked(true);
+        transport.playlistDoubleClicked();
+    });
+    for (int p = 0; p <= 5; ++p)
+        connect(FPrio[p], &QRadioButton::clicked, this, [this, p] { setPriority(p); });
+}
+
+void KivaMP3PlayerMain::UpdateColors()
+{
+    setTextColor(lblShuffle, player.ShuffleStatus ? kSwitchOn : kSwitchOff);
+    setTextColor(LAutoCue, player.AutoCue ? kSwitchOn : kSwitchOff);
+}
+
+void KivaMP3PlayerMain::UpdatePreviousMenu()
+{
+    for (int n = 1; n <= PrevSongsHistory::kSlots; ++n) {
+        const PrevSongsHistory::MenuItem item = transport.PrevSongs.menuItem(n, playlists.TitleList);
+        MenuPrev[n]->setText(item.caption);
+        MenuPrev[n]->setVisible(item.visible);
+    }
+}
+
+void KivaMP3PlayerMain::ShowSelectedPriority()
+{
+    if (!PL[1]->isChecked())
+        return;
+    const std::optional<ShownPriority> shown = selectedPriority(playlists);
+    if (!shown)
+        return;
+    for (QAction *a : MenuSetPrio)
+        a->setChecked(false);
+    MenuSetPrio[5 - shown->priority]->setChecked(true);
+    FPrio[shown->priority]->setChecked(true);
+    status.setText(shown->path);
+}
+
+void KivaMP3PlayerMain::setPriority(int p)
+{
+    if (const std::optional<QString> text = setPriorityOfSelected(playlists, p))
+        status.setText(*text);
+}
+
+void KivaMP3PlayerMain::DeleteSelectedSongs(int16_t list)
+{
+    status.setText(kiva::DeleteSelectedSongs(playlists, list, [this] { transport.ResetPrevSongs(); }));
+}
+
+void KivaMP3PlayerMain::savePrevSongs()
+{
+    for (int n = 1; n <= PrevSongsHistory::kSlots; ++n)
+        settings_.saveNumber(kPreviousSongs, PrevSongsHistory::key(n), transport.PrevSongs.slot(n));
 }
 
 void KivaMP3PlayerMain::load(bool show)
@@ -125,6 +369,9 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
         step = 1;
         Version->setText(QStringLiteral("Version %1.%2").arg(kVersionMajor).arg(kVersionMinor));
 
+        step = 2;
+        MP3ProbeAvailable = platform_.mp3probe && platform_.mp3probe->available();
+
         step = 3;
         ScrollWidth = 43;
 
@@ -138,16 +385,27 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
         const QString playlistFile2 = settings_.get(kSettings, QStringLiteral("PlaylistFile2"), QStringLiteral("0"));
         const QString musicDirectories = settings_.get(kSettings, QStringLiteral("UserMP3Directory"), QStringLiteral("0"));
         player.ShuffleStatus = settings_.getFlag(kSettings, QStringLiteral("ShuffleStatus"), false);
+        MenuShuffleStatus->setChecked(player.ShuffleStatus);
         player.CurrentIndex1 = settings_.getInt32(kSettings, QStringLiteral("CurrentPlaylistPosition"), 0);
-        WinampPath = settings_.get(kSettings, QStringLiteral("WinampPath"), QStringLiteral("0"));
+        winamp.WinampPath = settings_.get(kSettings, QStringLiteral("WinampPath"), QStringLiteral("0"));
         DialogLastpath = settings_.get(kSettings, QStringLiteral("DialogLastpath"),
                                        platform::defaultDialogDirectory());
 
+        step = 12;
+        UpdateColors();
+
+        step = 13;
+        for (int n = 1; n <= PrevSongsHistory::kSlots; ++n)
+            transport.PrevSongs.setSlot(n, settings_.getInt32(kPreviousSongs, PrevSongsHistory::key(n), 0));
+
         step = 14;
         QString loadStatus;
-        firstRun = WinampPath == QLatin1String("0") || musicDirectories == QLatin1String("0")
+        firstRun = winamp.WinampPath == QLatin1String("0") || musicDirectories == QLatin1String("0")
                    || musicDirectories.isEmpty();
         if (!firstRun) {
+            step = 141;
+            winamp.StartWinamp(winamp.WinampPath);
+
             step = 142;
             FBrowsePath->setText(musicDirectories);
 
@@ -159,6 +417,9 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
             } else {
                 FActPlaylist->clear();
             }
+
+            step = 144;
+            PL[1]->setChecked(true);
 
             step = 145;
             playlists.resetList(2);
@@ -184,6 +445,9 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
         step = 20;
         if (isVisible())
             FPlaylist->setFocus();
+
+        step = 21;
+        UpdatePreviousMenu();
 
         step = 22;
         if (playlists.view(1).count() > 0 && PlayAtStart && !firstRun)

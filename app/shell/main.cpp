@@ -1,9 +1,12 @@
 #include "MainWindow.h"
 #include "SubMain.h"
 #include "platform/Clock.h"
+#include "platform/Mp3ProbeLibrary.h"
+#include "platform/MpvPlayerWindow.h"
 #include "platform/Platform.h"
 #include "platform/ProgramEnvironment.h"
 #include "platform/QtDialogs.h"
+#include "platform/Random.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
@@ -17,7 +20,10 @@ int main(int argc, char **argv)
     kiva::platform::SystemClock clock;
     kiva::platform::ProcessEnvironment environment;
     kiva::platform::IniSettingsStore settings;
-    kiva::platform::Platform platform{&dialogs, &clock, &environment};
+    kiva::platform::MpvPlayerWindow player;
+    kiva::platform::SystemRandom random;
+    kiva::platform::Mp3ProbeLibrary mp3probe(environment.programDirectory());
+    kiva::platform::Platform platform{&dialogs, &clock, &environment, &player, &random, &mp3probe};
 
     std::unique_ptr<kiva::KivaMP3PlayerMain> window = kiva::SubMain(platform, settings);
     if (!window)

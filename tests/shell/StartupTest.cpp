@@ -1,13 +1,18 @@
 #include "TempDir.h"
 #include "platform/Platform.h"
+#include "platform/doubles/FakePlayerWindow.h"
 #include "platform/doubles/FixedEnvironment.h"
 #include "platform/doubles/ManualClock.h"
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/ScriptedDialogs.h"
+#include "platform/doubles/ScriptedRandom.h"
+#include "platform/doubles/ScriptedMp3Probe.h"
 #include "shell/MainWindow.h"
 #include "shell/SubMain.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QListView>
 #include <gtest/gtest.h>
@@ -23,7 +28,10 @@ protected:
     platform::ManualClock clock;
     platform::FixedEnvironment environment;
     platform::MemorySettingsStore settings;
-    platform::Platform platform{&dialogs, &clock, &environment};
+    platform::FakePlayerWindow playerWindow;
+    platform::ScriptedRandom random;
+    platform::ScriptedMp3Probe mp3probe;
+    platform::Platform platform{&dialogs, &clock, &environment, &playerWindow, &random, &mp3probe};
 
     void set(const QString &key, const QString &value) { settings.values[{"Settings", key}] = value; }
 
@@ -184,6 +192,36 @@ TEST_F(StartupTest, TooManyWordsEndTheProgram)
     EXPECT_EQ(start(words.join(' ')), nullptr);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Submain in Zeile 5: "));
+}
+
+TEST_F(StartupTest, LibraryLookUpSetsTheFlag)
+{
+    configured();
+    EXPECT_TRUE(start()->MP3ProbeAvailable);
+    mp3probe.present = false;
+    EXPECT_FALSE(start()->MP3ProbeAvailable);
+}
+
+TEST_F(StartupTest, PlayerStateAndHistoryComeFromTheSettings)
+{
+    configured();
+    set("PlaylistFile", dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n/musik/a/Zweites.mp3:3\r\n"));
+    set("ShuffleStatus", "True");
+    settings.values[{"PreviousSongs", "Prev01"}] = "1";
+    settings.values[{"PreviousSongs", "Prev02"}] = "57"; // from an older, longer list
+    auto w = start();
+    EXPECT_TRUE(w->player.ShuffleStatus);
+    EXPECT_TRUE(w->MenuShuffleStatus->isChecked());
+    EXPECT_EQ(w->lblShuffle->palette().color(QPalette::WindowText), QColor(0, 192, 0));
+    EXPECT_EQ(w->LAutoCue->palette().color(QPalette::WindowText), QColor(0, 64, 0));
+    EXPECT_EQ(w->MenuPrev[1]->text(), "1. Zweites");
+    EXPECT_EQ(w->MenuPrev[2]->text(), "2. ...");
+    EXPECT_TRUE(w->MenuPrev[2]->isVisible());
+    EXPECT_FALSE(w->MenuPrev[3]->isVisible());
+    EXPECT_TRUE(w->PL[1]->isChecked());
+
+    // Started the player it found nothing of: the fake one was started.
+    EXPECT_EQ(playerWindow.started, QStringList{"/usr/bin/mpv"});
 }
 
 TEST_F(StartupTest, UpdaterLiesBesideTheProgram)

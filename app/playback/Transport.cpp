@@ -1,0 +1,215 @@
+#include "Transport.h"
+
+#include "RandomPick.h"
+#include "WinampModule.h"
+#include "platform/Clock.h"
+#include "playlist/DecimalText.h"
+#include "playlist/Playlists.h"
+#include "playlist/SongEntry.h"
+#include "playlist/TextLine.h"
+
+namespace kiva {
+
+namespace {
+
+constexpr int kPlayLast = 40158;
+constexpr int kPlay = 40045;
+constexpr int kPause = 40046;
+constexpr int kStop = 40047;
+
+// The tooltip field holds 64 characters with its terminating NUL.
+constexpr qsizetype kTooltipChars = 63;
+
+} // namespace
+
+QString trayTooltipFor(const QString &songName)
+{
+    return (QStringLiteral("Kiva MP3 Player!: ") + songName).left(kTooltipChars);
+}
+
+Transport::Transport(Playlists &lists, PlayerState &state, WinampModule &winamp, TextLine &status,
+                     TextLine &test, const platform::Clock &clock,
+                     platform::RandomSource &random, Hooks hooks)
+    : lists_(lists),
+      state_(state),
+      winamp_(winamp),
+      status_(status),
+      test_(test),
+      clock_(clock),
+      random_(random),
+      hooks_(std::move(hooks))
+{
+}
+
+int Transport::activeList() const
+{
+    return (!hooks_.list1Active || hooks_.list1Active()) ? 1 : 2;
+}
+
+QString Transport::songName(int32_t index, int list) const
+{
+    if (list == 1)
+        return index >= 0 && index < lists_.TitleList.size() ? lists_.TitleList.at(index) : QString();
+    return index >= 0 && index < lists_.SongList2.size()
+               ? FuncGetSongName(lists_.SongList2.at(index), lists_.pathStyle)
+               : QString();
+}
+
+bool Transport::PlaySong(int32_t index, int16_t list)
+{
+    const int nr = list == 1 ? 1 : 2;
+    const QStringList &songs = lists_.songs(nr);
+    if (index < 0 || index >= songs.size() || lists_.isEmpty(nr)) {
+        state_.PlayMode = 0;
+        status_.setText(
+            QStringLiteral("Sub Playsong: Lied nicht vorhanden oder Listenende erreicht! Songposition = ")
+            + QString::number(index));
+        return false;
+    }
+    const QString line = songs.at(index);
+    lists_.SelectSong(index, int16_t(nr));
+    if (nr == 1)
+        state_.CurrentIndex1 = index;
+    else
+        state_.CurrentIndex2 = index;
+    const QString path = entryPath(line);
+    if (nr == 1)
+        AddToPrevSongs(index);
+    winamp_.AddFileToWinamp(path);
+    winamp_.SendWinampCommand(kPlayLast);
+    winamp_.SendWinampCommand(kPlay);
+    ScrollText = songName(index, nr);
+    TrackLength = int16_t(winamp_.QueryWinamp(3).toInt32());
+    state_.PlayMode = 1;
+    TrayTooltip = trayTooltipFor(ScrollText);
+    if (hooks_.setTrayTooltip)
+        hooks_.setTrayTooltip(TrayTooltip);
+    return true;
+}
+
+void Transport::PickRandomSong()
+{
+    const double t0 = clock_.secondsSinceMidnight();
+    const int nr = activeList();
+    const WeightedDraw d = drawWeighted(lists_.songs(nr), random_);
+    if (d.outcome == WeightedDraw::Outcome::InvalidPriority) {
+        status_.setText(QStringLiteral("Fehler: Ungültige Liedpriorität \"")
+                        + (d.priority.isNull() ? QString() : QString(d.priority))
+                        + QStringLiteral("\" bei Lied \"") + QString::number(d.index + 1)
+                        + QStringLiteral(". ") + songName(d.index, nr) + QStringLiteral("\""));
+        state_.PlayMode = 0;
+        return;
+    }
+    if (d.outcome == WeightedDraw::Outcome::TimedOut) {
+        status_.setText(QStringLiteral(
+            "Zufallslied konnte nicht bestimmt werden - Timeout nach 100 Versuchen!"));
+        return;
+    }
+    test_.setText(QStringLiteral("gewonnen - Liedpriorität=") + QString::number(d.chance)
+                  + QStringLiteral("   Schicksalswürfel=") + QString::number(d.dice)
+                  + QStringLiteral("    Versuche=") + QString::number(d.tries));
+    state_.ShuffleStatus = true;
+    call(hooks_.updateColors);
+    lists_.SelectSong(d.index, int16_t(nr));
+    PlaySong(d.index, int16_t(nr));
+    // Single precision, as the time has always been shown here.
+    const auto seconds = float(platform::elapsedSeconds(t0, clock_.secondsSinceMidnight()));
+    status_.setText(status_.text() + QStringLiteral("    Zeit: ") + singleText(seconds));
+}
+
+void Transport::play()
+{
+    const int nr = activeList();
+    if (lists_.view(nr).count() == 0)
+        return;
+    const QModelIndex current = lists_.selection(nr).currentIndex();
+    PlaySong(current.isValid() ? current.row() : -1, int16_t(nr));
+    state_.PlayMode = state_.AutoCue ? 0 : 1;
+    focus(nr);
+}
+
+void Transport::next()
+{
+    if (lists_.view(1).count() == 0)
+        return;
+    bool started = true;
+    if (!state_.ShuffleStatus) {
+        started = activeList() == 1 ? PlaySong(state_.CurrentIndex1 + 1, 1)
+                                    : PlaySong(state_.CurrentIndex2 + 1, 2);
+    } else {
+        PickRandomSong();
+    }
+    // Past the end of the list play mode stays off.
+    if (started)
+        state_.PlayMode = 1;
+    focus(1);
+}
+
+void Transport::pause()
+{
+    winamp_.SendWinampCommand(kPause);
+    focus(1);
+}
+
+void Transport::stop()
+{
+    state_.PlayMode = 0;
+    winamp_.SendWinampCommand(kStop);
+    focus(1);
+}
+
+void Transport::previousFromTray()
+{
+    call(hooks_.showSelectedPriority);
+    PlaySong(PrevSongs.slot(2), 1);
+}
+
+void Transport::playlistDoubleClicked()
+{
+    call(hooks_.showSelectedPriority);
+    const QModelIndex current = lists_.selection(1).currentIndex();
+    PlaySong(current.isValid() ? current.row() : -1, 1);
+}
+
+void Transport::toggleShuffle()
+{
+    state_.ShuffleStatus = !state_.ShuffleStatus;
+    if (hooks_.setShuffleCheck)
+        hooks_.setShuffleCheck(state_.ShuffleStatus);
+    call(hooks_.updateColors);
+}
+
+void Transport::toggleAutoCue()
+{
+    if (state_.AutoCue) {
+        if (state_.WinampStatus == 1 || state_.WinampStatus == 3)
+            state_.PlayMode = 1;
+        state_.AutoCue = false;
+    } else {
+        state_.AutoCue = true;
+        state_.PlayMode = 0;
+    }
+    call(hooks_.updateColors);
+}
+
+void Transport::previousMenuChosen(int n)
+{
+    if (!PrevSongs.playable(n, lists_.TitleList))
+        return;
+    call(hooks_.showSelectedPriority);
+    PlaySong(PrevSongs.slot(n), 1);
+}
+
+void Transport::AddToPrevSongs(int32_t index)
+{
+    if (PrevSongs.add(index))
+        call(hooks_.updatePreviousMenu);
+}
+
+void Transport::ResetPrevSongs()
+{
+    PrevSongs.reset();
+    call(hooks_.updatePreviousMenu);
+}
+
+} // namespace kiva

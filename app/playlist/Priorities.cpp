@@ -1,0 +1,64 @@
+#include "Priorities.h"
+
+#include "Playlists.h"
+#include "SongEntry.h"
+
+namespace kiva {
+
+std::optional<QString> setPriorityOfSelected(Playlists &lists, int p)
+{
+    if (lists.view(1).count() == 0)
+        return std::nullopt;
+    int count = 0;
+    for (int row : lists.selectedRows(1)) {
+        if (row >= lists.SongList.size())
+            continue;
+        QString &line = lists.SongList[row];
+        line = line.left(line.size() - 1) + QChar(u'0' + p);
+        ++count;
+    }
+    return QStringLiteral("Priorität %1 bei allen markierten Einträgen (%2) gesetzt!").arg(p).arg(count);
+}
+
+std::optional<ShownPriority> selectedPriority(Playlists &lists)
+{
+    const QModelIndex current = lists.selection(1).currentIndex();
+    if (!current.isValid() || current.row() >= lists.SongList.size())
+        return std::nullopt;
+    const QString &line = lists.SongList.at(current.row());
+    const int p = entryPriority(line);
+    if (p < 0)
+        return std::nullopt;
+    return ShownPriority{p, entryPath(line)};
+}
+
+QString DeleteSelectedSongs(Playlists &lists, int nr, const std::function<void()> &resetHistory)
+{
+    const int list = nr == 1 ? 1 : 2;
+    QStringList &songs = lists.songs(list);
+    const QList<int> selected = lists.selectedRows(list);
+    const qsizetype rows = lists.view(list).count();
+    QStringList kept;
+    kept.reserve(rows);
+    qsizetype s = 0;
+    int deleted = 0;
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (s < selected.size() && selected.at(s) == row) {
+            ++s;
+            ++deleted;
+        } else if (row < songs.size()) {
+            kept.append(songs.at(row));
+        }
+    }
+    if (kept.isEmpty())
+        kept.append(QString());
+    songs = kept;
+    if (list == 1 && resetHistory)
+        resetHistory();
+    lists.FuncDisplayPlaylist(true, int16_t(list));
+    lists.PlaylistChanged = true;
+    return deleted == 1 ? QStringLiteral("1 Eintrag gelöscht!")
+                        : QString::number(deleted) + QStringLiteral(" Einträge gelöscht!");
+}
+
+} // namespace kiva

@@ -1,0 +1,331 @@
+#include "platform/Random.h"
+#include "platform/doubles/FakePlayerWindow.h"
+#include "platform/doubles/ManualClock.h"
+#include "platform/doubles/ScriptedDialogs.h"
+#include "platform/doubles/ScriptedRandom.h"
+#include "playback/RandomPick.h"
+#include "playback/Transport.h"
+#include "playback/WinampModule.h"
+#include "playlist/Playlists.h"
+#include "playlist/TextLine.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace kiva;
+using Call = platform::FakePlayerWindow::Call;
+
+namespace {
+
+class TransportTest : public ::testing::Test {
+protected:
+    platform::FakePlayerWindow player;
+    platform::ScriptedDialogs dialogs;
+    platform::ManualClock clock;
+    platform::ScriptedRandom random;
+    TextLine status;
+    TextLine test;
+    Playlists lists{clock, status};
+    PlayerState state;
+    WinampModule winamp{player, dialogs, status};
+    bool list1Active = true;
+    int menuRebuilds = 0;
+    QString tooltip;
+    Transport transport{lists, state, winamp, status, test, clock, random, hooks()};
+
+    Transport::Hooks hooks()
+    {
+        Transport::Hooks h;
+        h.list1Active = [this] { return list1Active; };
+        h.updatePreviousMenu = [this] { ++menuRebuilds; };
+        h.setTrayTooltip = [this](const QString &t) { tooltip = t; };
+        return h;
+    }
+
+    void SetUp() override
+    {
+        player.running = true;
+        winamp.WinampWindow = player.handle;
+    }
+
+    void setList1(const QStringList &lines)
+    {
+        lists.SongList = lines;
+        lists.FuncDisplayPlaylist(true, 1);
+    }
+    void setList2(const QStringList &lines)
+    {
+        lists.SongList2 = lines;
+        lists.FuncDisplayPlaylist(true, 2);
+    }
+
+    // The files handed over and the commands posted, in order.
+    QStringList traffic() const
+    {
+        QStringList out;
+        for (const Call &c : player.messages()) {
+            if (c.kind == Call::CopyData)
+                out << "file " + c.text;
+            else if (c.kind == Call::Post)
+                out << "command " + QString::number(c.wParam);
+        }
+        return out;
+    }
+
+    QList<int> history(int count = 5) const
+    {
+        QList<int> out;
+        for (int n = 1; n <= count; ++n)
+            out << transport.PrevSongs.slot(n);
+        return out;
+    }
+};
+
+TEST_F(TransportTest, PlaySongHandsTheFileToThePlayerAndPlaysIt)
+{
+    setList1({"/musik/a/Eins.mp3:5", "/musik/a/Zwei.mp3:3"});
+    player.lengthSeconds = 215;
+    ASSERT_TRUE(transport.PlaySong(1, 1));
+    EXPECT_EQ(traffic(), QStringList({"file /musik/a/Zwei.mp3", "command 40158", "command 40045"}));
+    EXPECT_EQ(state.CurrentIndex1, 1);
+    EXPECT_EQ(state.PlayMode, 1);
+    EXPECT_EQ(lists.selectedRows(1), QList<int>{1});
+    EXPECT_EQ(transport.ScrollText, "Zwei");
+    EXPECT_EQ(transport.TrackLength, 215);
+    EXPECT_EQ(tooltip, "Kiva MP3 Player!: Zwei");
+    EXPECT_EQ(history(2), QList<int>({1, 0}));
+    EXPECT_EQ(menuRebuilds, 1);
+    EXPECT_EQ(player.state, platform::FakePlayerWindow::State::Playing);
+}
+
+TEST_F(TransportTest, PlaySongOutsideTheListStopsPlayModeAndSendsNothing)
+{
+    setList1({"/musik/a/Eins.mp3:5", "/musik/a/Zwei.mp3:3"});
+    for (int index : {-1, 2, 99}) {
+        state.PlayMode = 1;
+        EXPECT_FALSE(transport.PlaySong(index, 1));
+        EXPECT_EQ(state.PlayMode, 0);
+        EXPECT_EQ(status.text(),
+                  "Sub Playsong: Lied nicht vorhanden oder Listenende erreicht! Songposition = "
+                      + QString::number(index));
+    }
+    lists.resetList(2);
+    lists.FuncDisplayPlaylist(true, 2);
+    EXPECT_FALSE(transport.PlaySong(0, 2)); // an empty list holds no song
+    EXPECT_TRUE(traffic().isEmpty());
+}
+
+TEST_F(TransportTest, ListTwoShowsItsOwnNameAndLeavesTheHistory)
+{
+    setList1({"/musik/a/Eins.mp3:5"});
+    setList2({"/musik/b/Anderes Lied.mp3:5", "/musik/b/Drittes.mp3:1"});
+    transport.PlaySong(1, 2);
+    EXPECT_EQ(transport.ScrollText, "Drittes");
+    EXPECT_EQ(tooltip, "Kiva MP3 Player!: Drittes");
+    EXPECT_EQ(state.CurrentIndex2, 1);
+    EXPECT_EQ(history(1), QList<int>{0});
+    EXPECT_EQ(menuRebuilds, 0);
+}
+
+TEST_F(TransportTest, TooltipShowsAtMost63Characters)
+{
+    const QString longName(80, QLatin1Char('x'));
+    setList1({"/musik/" + longName + ".mp3:5"});
+    transport.PlaySong(0, 1);
+    EXPECT_EQ(tooltip.size(), 63);
+    EXPECT_TRUE(tooltip.startsWith("Kiva MP3 Player!: xxxx"));
+}
+
+TEST_F(TransportTest, WeightedPickAcceptsAndReports)
+{
+    setList1({"/musik/a/Eins.mp3:0", "/musik/a/Zwei.mp3:4", "/musik/a/Drei.mp3:5"});
+    clock.stepPerReading = 0.25;
+    // First try draws the priority-0 song, second the priority-4 song with
+    // dice 69 (accepted: 69 < 70).
+    random.numbers = {0.0, 0.10, 0.5, 0.699};
+    transport.PickRandomSong();
+    EXPECT_EQ(test.text(), "gewonnen - Liedpriorität=70   Schicksalswürfel=69    Versuche=2");
+    EXPECT_EQ(state.CurrentIndex1, 1);
+    EXPECT_TRUE(state.ShuffleStatus);
+    EXPECT_EQ(traffic().first(), "file /musik/a/Zwei.mp3");
+    EXPECT_TRUE(status.text().endsWith("    Zeit: 0.25") || status.text().endsWith("    Zeit: 0,25"))
+        << status.text().toStdString();
+}
+
+TEST_F(TransportTest, WeightedPickFailures)
+{
+    // Every song priority 0: time-out after 100 tries, play mode untouched.
+    setList1({"/musik/a/Eins.mp3:0", "/musik/a/Zwei.mp3:0"});
+    state.PlayMode = 1;
+    transport.PickRandomSong();
+    EXPECT_EQ(status.text(), "Zufallslied konnte nicht bestimmt werden - Timeout nach 100 Versuchen!");
+    EXPECT_EQ(random.drawn, 200);
+    EXPECT_EQ(state.PlayMode, 1);
+    EXPECT_TRUE(traffic().isEmpty());
+
+    // A hand-edited line without a priority digit.
+    setList1({"/musik/a/Eins.mp3:5", "/musik/a/Kaputt.mp3:x"});
+    random.numbers = {0.9, 0.0};
+    transport.PickRandomSong();
+    EXPECT_EQ(status.text(), "Fehler: Ungültige Liedpriorität \"x\" bei Lied \"2. Kaputt\"");
+    EXPECT_EQ(state.PlayMode, 0);
+    EXPECT_TRUE(traffic().isEmpty());
+}
+
+TEST(WeightedDraw, AcceptedSharesFollowTheChanceTable)
+{
+    // One song of each priority: a song is accepted in proportion to its
+    // chance, so the shares are chance / 250.
+    const QStringList lines = {"/m/p0.mp3:0", "/m/p1.mp3:1", "/m/p2.mp3:2",
+                               "/m/p3.mp3:3", "/m/p4.mp3:4", "/m/p5.mp3:5"};
+    platform::SystemRandom random;
+    const int draws = 50000;
+    std::array<int, 6> accepted{};
+    for (int i = 0; i < draws; ++i) {
+        const WeightedDraw d = drawWeighted(lines, random);
+        ASSERT_EQ(d.outcome, WeightedDraw::Outcome::Accepted);
+        ++accepted[size_t(d.index)];
+    }
+    const double chances[6] = {0, 10, 20, 50, 70, 100};
+    EXPECT_EQ(accepted[0], 0);
+    for (int p = 1; p <= 5; ++p) {
+        const double expected = chances[p] / 250.0;
+        const double sigma = std::sqrt(expected * (1 - expected) / draws);
+        const double share = double(accepted[size_t(p)]) / draws;
+        // Six standard deviations: a sound generator fails this about once
+        // in a hundred million runs; 3 in place of 50 would be off by ~30.
+        EXPECT_NEAR(share, expected, 6 * sigma) << "priority " << p;
+    }
+}
+
+TEST(WeightedDraw, EveryLineCanBeDrawnAndTheDiceIsIndependent)
+{
+    const QStringList lines = {"/m/a.mp3:5", "/m/b.mp3:5", "/m/c.mp3:5"};
+    platform::SystemRandom random;
+    std::array<int, 3> seen{};
+    int sameAsIndexShare = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const WeightedDraw d = drawWeighted(lines, random);
+        ++seen[size_t(d.index)];
+        // With a dice tied to the drawn number, index/3 and dice/100 would
+        // always fall into the same third.
+        if (d.dice * 3 / 100 == d.index)
+            ++sameAsIndexShare;
+    }
+    for (int c : seen)
+        EXPECT_GT(c, 800);
+    EXPECT_LT(sameAsIndexShare, 1300);
+}
+
+TEST_F(TransportTest, NextPlaysInOrderAndStopsPastTheEnd)
+{
+    setList1({"/musik/a/Eins.mp3:5", "/musik/a/Zwei.mp3:5"});
+    state.CurrentIndex1 = 0;
+    transport.next();
+    EXPECT_EQ(state.CurrentIndex1, 1);
+    EXPECT_EQ(state.PlayMode, 1);
+    transport.next();
+    EXPECT_EQ(status.text(),
+              "Sub Playsong: Lied nicht vorhanden oder Listenende erreicht! Songposition = 2");
+    EXPECT_EQ(state.PlayMode, 0);
+
+    // List 2 active but the main list empty: nothing happens.
+    setList1({""});
+    lists.resetList(1);
+    lists.FuncDisplayPlaylist(true, 1);
+    setList2({"/musik/b/X.mp3:5"});
+    list1Active = false;
+    const auto before = player.calls.size();
+    transport.next();
+    EXPECT_EQ(player.calls.size(), before);
+}
+
+TEST_F(TransportTest, PlayPauseStopAndAutoCue)
+{
+    setList1({"/musik/a/Eins.mp3:5", "/musik/a/Zwei.mp3:5"});
+    // Nothing selected: the -1 of an empty selection is reported.
+    transport.play();
+    EXPECT_TRUE(status.text().endsWith("Songposition = -1"));
+
+    lists.SelectSong(1, 1);
+    transport.play();
+    EXPECT_EQ(state.CurrentIndex1, 1);
+    EXPECT_EQ(state.PlayMode, 1);
+
+    transport.pause();
+    EXPECT_EQ(traffic().last(), "command 40046");
+    EXPECT_EQ(state.PlayMode, 1);
+    transport.stop();
+    EXPECT_EQ(traffic().last(), "command 40047");
+    EXPECT_EQ(state.PlayMode, 0);
+
+    // AUTOCUE on: the chosen song plays once.
+    transport.toggleAutoCue();
+    EXPECT_TRUE(state.AutoCue);
+    transport.play();
+    EXPECT_EQ(state.PlayMode, 0);
+    // Off again while the song plays: play goes on with the next song.
+    state.WinampStatus = 1;
+    transport.toggleAutoCue();
+    EXPECT_FALSE(state.AutoCue);
+    EXPECT_EQ(state.PlayMode, 1);
+}
+
+TEST_F(TransportTest, HistoryKeepsTheLastTwentySongsNewestFirst)
+{
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("/musik/song %1.mp3:5").arg(i, 2, 10, QLatin1Char('0'));
+    setList1(lines);
+
+    // A, B, A: only immediate repeats fold.
+    transport.PlaySong(3, 1);
+    transport.PlaySong(3, 1);
+    transport.PlaySong(7, 1);
+    transport.PlaySong(3, 1);
+    EXPECT_EQ(history(4), QList<int>({3, 7, 3, 0}));
+    EXPECT_EQ(menuRebuilds, 3);
+
+    // The tray's previous plays slot 2 and, pressed again, swaps back.
+    transport.previousFromTray();
+    EXPECT_EQ(state.CurrentIndex1, 7);
+    transport.previousFromTray();
+    EXPECT_EQ(state.CurrentIndex1, 3);
+
+    // After 21 different songs the first has dropped out.
+    transport.ResetPrevSongs();
+    for (int i = 1; i <= 21; ++i)
+        transport.PlaySong(i, 1);
+    EXPECT_EQ(transport.PrevSongs.slot(1), 21);
+    EXPECT_EQ(transport.PrevSongs.slot(20), 2);
+
+    // Menu captions and choosing.
+    EXPECT_EQ(transport.PrevSongs.menuItem(2, lists.TitleList).caption, "2. song 20");
+    transport.PrevSongs.setSlot(5, 99);
+    transport.PrevSongs.setSlot(6, -4);
+    for (int n : {5, 6}) {
+        EXPECT_EQ(transport.PrevSongs.menuItem(n, lists.TitleList).caption, QString::number(n) + ". ...");
+        const auto before = player.calls.size();
+        transport.previousMenuChosen(n);
+        EXPECT_EQ(player.calls.size(), before) << n;
+    }
+    transport.previousMenuChosen(3);
+    EXPECT_EQ(state.CurrentIndex1, 19);
+    EXPECT_EQ(transport.PrevSongs.slot(1), 19);
+}
+
+TEST_F(TransportTest, FreshHistoryShowsOneItemThatPlaysTheFirstSong)
+{
+    setList1({"/musik/a/Eins.mp3:5", "/musik/a/Zwei.mp3:5"});
+    const PrevSongsHistory &h = transport.PrevSongs;
+    EXPECT_EQ(h.menuItem(1, lists.TitleList).caption, "...");
+    EXPECT_TRUE(h.menuItem(1, lists.TitleList).visible);
+    for (int n = 2; n <= 20; ++n)
+        EXPECT_FALSE(h.menuItem(n, lists.TitleList).visible);
+    transport.previousMenuChosen(1);
+    EXPECT_EQ(traffic().first(), "file /musik/a/Eins.mp3");
+    EXPECT_EQ(PrevSongsHistory::key(1), "Prev01");
+    EXPECT_EQ(PrevSongsHistory::key(20), "Prev20");
+}
+
+} // namespace
