@@ -1,0 +1,263 @@
+#include "platform/doubles/FakePlayerWindow.h"
+#include "platform/doubles/ManualClock.h"
+#include "platform/doubles/ScriptedDialogs.h"
+#include "platform/doubles/ScriptedRandom.h"
+#include "playback/Monitor.h"
+#include "playback/Transport.h"
+#include "playback/WinampModule.h"
+#include "playlist/Playlists.h"
+
+#include <gtest/gtest.h>
+
+using namespace kiva;
+using State = platform::FakePlayerWindow::State;
+
+namespace {
+
+TEST(FormatTime, MinutesAndTwoDigitSeconds)
+{
+    struct Case {
+        int16_t in;
+        const char *text;
+        int16_t after;
+    };
+    for (const Case &c : {Case{0, "0:00", 0}, Case{75, "1:15", 75}, Case{3600, "60:00", 3600},
+                          Case{59, "0:59", 59}, Case{-5, "0:00", 0}, Case{32767, "546:07", 32767}}) {
+        int16_t s = c.in;
+        EXPECT_EQ(FormatTime(s), c.text) << c.in;
+        EXPECT_EQ(s, c.after);
+    }
+}
+
+TEST(VolumeCaption, WholePercent)
+{
+    EXPECT_EQ(volumeCaption(200), "VOLUME:78%");
+    EXPECT_EQ(volumeCaption(255), "VOLUME:100%");
+    EXPECT_EQ(volumeCaption(0), "VOLUME:0%");
+    EXPECT_EQ(volumeCaption(51), "VOLUME:20%");
+}
+
+class MonitorTest : public ::testing::Test {
+protected:
+    platform::FakePlayerWindow player;
+    platform::ScriptedDialogs dialogs;
+    platform::ManualClock clock;
+    platform::ScriptedRandom random;
+    TextLine status;
+    TextLine test;
+    TextLine test2;
+    Playlists lists{clock, status};
+    PlayerState state;
+    WinampModule winamp{player, dialogs, status};
+    bool list1Active = true;
+    bool shutdownBox = false;
+    int shutdowns = 0;
+    int shuffleOffShown = 0;
+    bool scrolling = false;
+    int sliderMax = -1;
+    int sliderValue = -1;
+    Transport transport{lists, state, winamp, status, test, clock, random, transportHooks()};
+    PlaybackMonitor monitor{lists, state, winamp, transport, status, test2, monitorHooks()};
+
+    Transport::Hooks transportHooks()
+    {
+        Transport::Hooks h;
+        h.list1Active = [this] { return list1Active; };
+        return h;
+    }
+    PlaybackMonitor::Hooks monitorHooks()
+    {
+        PlaybackMonitor::Hooks h;
+        h.list1Active = [this] { return list1Active; };
+        h.shutdownOnPL2End = [this] { return shutdownBox; };
+        h.shutdownComputer = [this] { ++shutdowns; };
+        h.switchShuffleOffShown = [this] { ++shuffleOffShown; };
+        h.setTitleScrollRunning = [this](bool on) { scrolling = on; };
+        h.sliderSetValue = [this](const QString &name, int v) {
+            (name == "SliderMax" ? sliderMax : sliderValue) = v;
+        };
+        return h;
+    }
+
+    void SetUp() override
+    {
+        player.running = true;
+        winamp.WinampWindow = player.handle;
+    }
+
+    void setList1(const QStringList &lines)
+    {
+        lists.SongList = lines;
+        lists.FuncDisplayPlaylist(true, 1);
+    }
+
+    // The song the player was last given.
+    QString lastHandedOver() const { return player.playlist.isEmpty() ? QString() : player.playlist.last(); }
+};
+
+TEST_F(MonitorTest, EndedSongStartsTheNextOneInOrderUntilTheEnd)
+{
+    setList1({"/m/a/Eins.mp3:5", "/m/a/Zwei.mp3:5", "/m/a/Drei.mp3:5"});
+    transport.PlaySong(0, 1);
+    monitor.tick();
+    EXPECT_EQ(test2.text(), "Winamp Status = 1 / Playmode = 1");
+    EXPECT_EQ(lastHandedOver(), "/m/a/Eins.mp3");
+
+    player.state = State::Stopped; // the song ended
+    monitor.tick();
+    EXPECT_EQ(lastHandedOver(), "/m/a/Zwei.mp3");
+    EXPECT_EQ(state.CurrentIndex1, 1);
+
+    // Paused never advances.
+    player.state = State::Paused;
+    for (int i = 0; i < 3; ++i)
+        monitor.tick();
+    EXPECT_EQ(state.CurrentIndex1, 1);
+
+    player.state = State::Stopped;
+    monitor.tick();
+    EXPECT_EQ(state.CurrentIndex1, 2);
+    player.state = State::Stopped;
+    monitor.tick();
+    EXPECT_EQ(state.PlayMode, 0);
+    EXPECT_EQ(status.text(), "Playlistende erreicht - Playmodus gestoppt.");
+    const auto handed = player.playlist.size();
+    monitor.tick();
+    EXPECT_EQ(player.playlist.size(), handed); // nothing more starts
+}
+
+TEST_F(MonitorTest, ShuffleDrawsTheNextSong)
+{
+    setList1({"/m/a/Eins.mp3:5", "/m/a/Zwei.mp3:5", "/m/a/Drei.mp3:5"});
+    state.ShuffleStatus = true;
+    state.PlayMode = 1;
+    random.numbers = {0.7, 0.1}; // line 2, dice 10
+    monitor.tick();
+    EXPECT_EQ(lastHandedOver(), "/m/a/Drei.mp3");
+    EXPECT_TRUE(test.text().startsWith("gewonnen - Liedpriorität=100"));
+}
+
+TEST_F(MonitorTest, AGonePlayerRunsThroughTheListAndStops)
+{
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QStringLiteral("/m/a/Lied %1.mp3:5").arg(i);
+    setList1(lines);
+    transport.PlaySong(0, 1);
+    player.running = false; // every query now answers 0
+    int ticks = 0;
+    while (state.PlayMode == 1 && ticks < 100) {
+        monitor.tick();
+        ++ticks;
+    }
+    EXPECT_EQ(ticks, 10);
+    EXPECT_EQ(state.CurrentIndex1, 9);
+    EXPECT_EQ(status.text(), "Playlistende erreicht - Playmodus gestoppt.");
+}
+
+TEST_F(MonitorTest, DisplayShowsPositionLengthAndRates)
+{
+    setList1({"/m/a/Eins.mp3:5"});
+    player.lengthSeconds = 215;
+    player.bitrateKbps = 128;
+    player.sampleRateKHz = 44;
+    transport.PlaySong(0, 1);
+    player.positionMs = 75250;
+    monitor.tick();
+    EXPECT_EQ(monitor.time.text(), "1:15/3:35");
+    EXPECT_EQ(monitor.bitrate.text(), "128 kbps");
+    EXPECT_EQ(monitor.sampleRate.text(), "44 kHz");
+    EXPECT_EQ(monitor.trackName.text(), "Eins");
+    EXPECT_EQ(sliderMax, 215);
+    EXPECT_EQ(sliderValue, 75);
+
+    // While the position knob is dragged the time and slider stay.
+    monitor.PositionDragging = true;
+    player.positionMs = 80000;
+    monitor.tick();
+    EXPECT_EQ(monitor.time.text(), "1:15/3:35");
+    EXPECT_EQ(sliderValue, 75);
+
+    // Nothing playing: the display keeps its last values.
+    monitor.PositionDragging = false;
+    player.state = State::Stopped;
+    state.PlayMode = 0;
+    monitor.tick();
+    EXPECT_EQ(monitor.time.text(), "1:15/3:35");
+}
+
+TEST_F(MonitorTest, LongTitlesScrollShortOnesStand)
+{
+    const QString name43(43, QLatin1Char('a'));
+    const QString name44 = QString(43, QLatin1Char('b')) + "c";
+    setList1({"/m/" + name43 + ".mp3:5", "/m/" + name44 + ".mp3:5"});
+    transport.PlaySong(0, 1);
+    player.positionMs = 1000;
+    monitor.tick();
+    EXPECT_FALSE(scrolling);
+    EXPECT_EQ(monitor.trackName.text(), name43);
+    monitor.scrollTick();
+    EXPECT_EQ(monitor.trackName.text(), name43);
+
+    transport.PlaySong(1, 1);
+    player.positionMs = 0;
+    monitor.tick();
+    EXPECT_TRUE(scrolling);
+    EXPECT_EQ(transport.ScrollText, name44 + "   <<<>>> ");
+    monitor.scrollTick();
+    EXPECT_EQ(monitor.trackName.text(), (name44 + "   <<<>>> ").mid(1, 43));
+    monitor.scrollTick();
+    EXPECT_EQ(monitor.trackName.text(), (name44 + "   <<<>>> ").mid(2, 43));
+
+    // Forward play keeps scrolling on; a backward seek starts the title over.
+    player.positionMs = 5000;
+    monitor.tick();
+    EXPECT_NE(transport.ScrollText, name44 + "   <<<>>> ");
+    player.positionMs = 2000;
+    monitor.tick();
+    EXPECT_EQ(transport.ScrollText, name44 + "   <<<>>> ");
+
+    // The volume knob pauses the scroll and borrows the label.
+    monitor.volumePressed();
+    monitor.volumeChanged(200);
+    EXPECT_EQ(monitor.trackName.text(), "VOLUME:78%");
+    EXPECT_EQ(player.volume, 200);
+    monitor.scrollTick();
+    EXPECT_EQ(monitor.trackName.text(), "VOLUME:78%");
+    monitor.volumeReleased();
+    EXPECT_FALSE(monitor.TitleScrollPaused);
+    EXPECT_EQ(monitor.LastTrackName, QString());
+}
+
+TEST_F(MonitorTest, SecondListCanShutDownAtItsEnd)
+{
+    setList1({"/m/a/Eins.mp3:5"});
+    lists.SongList2 = {"/m/b/X.mp3:5", "/m/b/Y.mp3:5"};
+    lists.FuncDisplayPlaylist(true, 2);
+    list1Active = false;
+    state.ShuffleStatus = true;
+    shutdownBox = true;
+    transport.PlaySong(0, 2);
+    player.state = State::Playing;
+    monitor.tick();
+    EXPECT_FALSE(state.ShuffleStatus); // checking the box switches shuffle off
+    EXPECT_EQ(shuffleOffShown, 1);
+
+    player.state = State::Stopped;
+    monitor.tick();
+    EXPECT_EQ(lastHandedOver(), "/m/b/Y.mp3");
+    EXPECT_EQ(shutdowns, 0);
+    player.state = State::Stopped;
+    monitor.tick();
+    EXPECT_EQ(shutdowns, 1);
+
+    // Without the box the end of list 2 only stops.
+    shutdownBox = false;
+    state.PlayMode = 1;
+    monitor.tick();
+    EXPECT_EQ(state.PlayMode, 0);
+    EXPECT_EQ(status.text(), "Playlistende erreicht - Playmodus gestoppt.");
+    EXPECT_EQ(shutdowns, 1);
+}
+
+} // namespace
