@@ -1,0 +1,187 @@
+#include "PlaylistFiles.h"
+
+#include "PlaylistText.h"
+#include "Playlists.h"
+#include "TextLine.h"
+#include "platform/Dialogs.h"
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <sys/stat.h>
+
+namespace kiva {
+
+namespace {
+
+const QString kSettings = QStringLiteral("Settings");
+
+QString cancelledText()
+{
+    return QStringLiteral("Abbruch durch User!");
+}
+
+// A file whose mode grants writing to nobody is read-only even for root,
+// as a read-only file is on Windows.
+bool isReadOnlyFile(const QString &fileName)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+} // namespace
+
+const QString PlaylistFiles::kFilter = QStringLiteral("Playlisten (*.txt)");
+
+PlaylistFiles::PlaylistFiles(Playlists &lists, PlaylistFields fields, platform::Dialogs &dialogs,
+                             platform::SettingsStore &settings, std::function<void()> resetPrevSongs)
+    : lists_(lists),
+      fields_(fields),
+      dialogs_(dialogs),
+      settings_(settings),
+      resetPrevSongs_(std::move(resetPrevSongs))
+{
+}
+
+void PlaylistFiles::followDialog(const QString &chosen)
+{
+    const qsizetype slash = chosen.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0)
+        DialogLastpath = chosen.left(slash + 1);
+}
+
+void PlaylistFiles::recordFile(int16_t nr, const QString &fileName)
+{
+    if (nr == 1) {
+        fields_.fileName1.setText(fileName);
+        settings_.save(kSettings, QStringLiteral("PlaylistFile"), fileName);
+    } else {
+        fields_.fileName2.setText(fileName);
+        settings_.save(kSettings, QStringLiteral("PlaylistFile2"), fileName);
+    }
+}
+
+void PlaylistFiles::OpenPlaylist(int16_t nr)
+{
+    const std::optional<QString> chosen = dialogs_.openFile(
+        {QStringLiteral("Playliste öffnen"), kFilter, QStringLiteral("txt"), DialogLastpath, {}});
+    if (!chosen) {
+        fields_.status.setText(cancelledText());
+        return;
+    }
+    followDialog(*chosen);
+    const QString text = lists_.FuncReadPlaylistAndDisplay(*chosen, true, nr);
+    if (resetPrevSongs_)
+        resetPrevSongs_();
+    // Recorded even when the file could not be read.
+    recordFile(nr, *chosen);
+    fields_.status.setText(text);
+}
+
+bool PlaylistFiles::save(const QString &fileName, int16_t nr, QString &statusText)
+{
+    const auto failed = [&](int number, const QString &description) {
+        statusText = QStringLiteral("Fehler beim Speichern der Playliste ") + QString::number(nr)
+                     + QStringLiteral(" unter \"") + fileName + QStringLiteral("\" -> #")
+                     + QString::number(number) + QLatin1Char(' ') + description;
+        return false;
+    };
+    if (fileName.isEmpty())
+        return failed(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+    if (isReadOnlyFile(fileName))
+        return failed(70, QStringLiteral("Zugriff verweigert"));
+
+    // The new contents go to a temporary file that replaces the old one only
+    // once it is complete, so a failure never leaves half a playlist behind.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        const QFileInfo info(fileName);
+        if (!info.absoluteDir().exists())
+            return failed(76, QStringLiteral("Pfad nicht gefunden"));
+        if (info.exists() && !info.isWritable())
+            return failed(70, QStringLiteral("Zugriff verweigert"));
+        return failed(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei (") + file.errorString()
+                              + QLatin1Char(')'));
+    }
+    const QByteArray bytes = joinPlaylistLines(lists_.songs(nr == 1 ? 1 : 2));
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const bool full = file.error() == QFileDevice::ResourceError;
+        file.cancelWriting();
+        if (full)
+            return failed(61, QStringLiteral("Datenträger voll"));
+        return failed(57, QStringLiteral("Geräte-E/A-Fehler (") + file.errorString() + QLatin1Char(')'));
+    }
+    statusText = QStringLiteral("Playliste ") + QString::number(nr)
+                 + QStringLiteral(" erfolgreich unter \"") + fileName + QStringLiteral("\" gespeichert!");
+    return true;
+}
+
+QString PlaylistFiles::FuncSavePlaylist(const QString &fileName, int16_t nr)
+{
+    QString text;
+    save(fileName, nr, text);
+    return text;
+}
+
+PlaylistFiles::SaveOutcome PlaylistFiles::FuncSavePlaylistAs(int16_t nr)
+{
+    QString chosen;
+    for (;;) {
+        const std::optional<QString> answer = dialogs_.saveFile(
+            {QStringLiteral("Playliste speichern unter"), kFilter, QStringLiteral("txt"), DialogLastpath, {}});
+        if (!answer) {
+            fields_.status.setText(cancelledText());
+            return SaveOutcome::Cancelled;
+        }
+        chosen = *answer;
+        followDialog(chosen);
+        // Exact comparison: the same name in another letter case is another file.
+        if (nr == 1) {
+            if (chosen == fields_.fileName2.text()) {
+                dialogs_.message(QStringLiteral("Playliste 2 darf nicht überschrieben werden!"));
+                continue;
+            }
+        } else {
+            dialogs_.message(fields_.fileName1.text());
+            if (chosen == fields_.fileName1.text()) {
+                dialogs_.message(QStringLiteral("Playliste 1 darf nicht überschrieben werden!"));
+                continue;
+            }
+        }
+        break;
+    }
+    QString text;
+    const bool written = save(chosen, nr, text);
+    if (written)
+        recordFile(nr, chosen);
+    fields_.status.setText(text);
+    return written ? SaveOutcome::Saved : SaveOutcome::Failed;
+}
+
+PlaylistFiles::SaveOutcome PlaylistFiles::SavePlaylist1()
+{
+    SaveOutcome outcome;
+    const QString own = fields_.fileName1.text();
+    if (!own.isEmpty()) {
+        QString text;
+        outcome = save(own, 1, text) ? SaveOutcome::Saved : SaveOutcome::Failed;
+        fields_.status.setText(text);
+    } else {
+        outcome = FuncSavePlaylistAs(1);
+    }
+    if (outcome != SaveOutcome::Failed)
+        lists_.PlaylistChanged = false;
+    return outcome;
+}
+
+PlaylistFiles::SaveOutcome PlaylistFiles::SavePlaylist1As()
+{
+    const SaveOutcome outcome = FuncSavePlaylistAs(1);
+    if (outcome != SaveOutcome::Failed)
+        lists_.PlaylistChanged = false;
+    return outcome;
+}
+
+} // namespace kiva

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/Defaults.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace kiva {
+
+namespace platform {
+class Dialogs;
+class SettingsStore;
+}
+class Playlists;
+class TextLine;
+
+// The lines a window shows for the playlist commands.
+struct PlaylistFields {
+    TextLine &status;    // FStatus of the main window
+    TextLine &fileName1; // FActPlaylist of the main window: the file of playlist 1
+    TextLine &fileName2; // FActPlaylist of the second playlist window
+};
+
+// Opening playlist files into the two playlists and saving them, through the
+// file dialogs. Each playlist remembers its file in its field and in the
+// settings ("PlaylistFile", "PlaylistFile2"); neither may be saved over the
+// other's file. A playlist number of 1 means list 1, any other list 2.
+class PlaylistFiles {
+public:
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+
+    PlaylistFiles(Playlists &lists, PlaylistFields fields, platform::Dialogs &dialogs,
+                  platform::SettingsStore &settings, std::function<void()> resetPrevSongs);
+
+    // The folder the file dialogs start in, with its trailing "/"; it
+    // follows every file a dialog returns.
+    QString DialogLastpath = platform::defaultDialogDirectory();
+
+    // Lets the user choose a file and reads it into playlist nr.
+    void OpenPlaylist(int16_t nr);
+    // Writes playlist nr to fileName, replacing the file in one step; returns
+    // the status text, which begins with "Fehler" when nothing was saved.
+    QString FuncSavePlaylist(const QString &fileName, int16_t nr);
+    // Lets the user choose a new file, writes playlist nr to it and makes it
+    // the playlist's file; a file that could not be written is not recorded.
+    SaveOutcome FuncSavePlaylistAs(int16_t nr);
+
+    // The save command of the main window (and the save on exit): to the
+    // playlist's own file, or under a new name when it has none. Clears
+    // PlaylistChanged, also after a cancelled dialog, but not when writing
+    // failed: the list is still unsaved.
+    SaveOutcome SavePlaylist1();
+    // The save-as command of the main window, with the same rule for
+    // PlaylistChanged.
+    SaveOutcome SavePlaylist1As();
+
+    static const QString kFilter;
+
+private:
+    bool save(const QString &fileName, int16_t nr, QString &statusText);
+    void recordFile(int16_t nr, const QString &fileName);
+    void followDialog(const QString &chosen);
+
+    Playlists &lists_;
+    PlaylistFields fields_;
+    platform::Dialogs &dialogs_;
+    platform::SettingsStore &settings_;
+    std::function<void()> resetPrevSongs_;
+};
+
+} // namespace kiva

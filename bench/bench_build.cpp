@@ -1,0 +1,177 @@
+// Building and updating a playlist from a generated music tree of 30,000
+// files (24,000 songs) in 3,300 folders, against `find` on the same tree,
+// and the playlist sort against std::sort.
+#include "BenchSupport.h"
+#include "platform/Clock.h"
+#include "playlist/MusicFolders.h"
+#include "playlist/PlaylistBuild.h"
+#include "playlist/Playlists.h"
+#include "playlist/SongSort.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace kiva;
+
+namespace {
+
+constexpr int kArtists = 300;
+constexpr int kAlbumsPerArtist = 10;
+constexpr int kSongsPerAlbum = 8;
+
+// 300 artists with 10 albums each: 3,300 folders. Every album holds 8 songs
+// (every tenth with an upper-case extension), a cover and a text file.
+bool makeTree(const QString &root)
+{
+    for (int a = 0; a < kArtists; ++a) {
+        const QString artist = root + QStringLiteral("/Interpret %1 Bänd").arg(a, 3, 10, QLatin1Char('0'));
+        for (int b = 0; b < kAlbumsPerArtist; ++b) {
+            const QString album = artist + QStringLiteral("/Album %1 (Live)").arg(b);
+            if (!QDir().mkpath(album))
+                return false;
+            QStringList names = {QStringLiteral("cover.jpg"), QStringLiteral("info.txt")};
+            for (int s = 0; s < kSongsPerAlbum; ++s) {
+                const int n = (a * kAlbumsPerArtist + b) * kSongsPerAlbum + s;
+                names << QStringLiteral("%1 - Titel Nummer %2.%3")
+                             .arg(s + 1, 2, 10, QLatin1Char('0'))
+                             .arg(n)
+                             .arg(n % 10 == 0 ? QStringLiteral("MP3") : QStringLiteral("mp3"));
+            }
+            for (const QString &name : names) {
+                const int fd = ::open(QFile::encodeName(album + QLatin1Char('/') + name).constData(),
+                                      O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                if (fd < 0)
+                    return false;
+                ::close(fd);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("Musik"));
+    if (!makeTree(root)) {
+        std::printf("cannot create the tree\n");
+        return 1;
+    }
+    const int runs = 5;
+
+    // `find`, output discarded; the first run warms the cache for everyone.
+    const auto runFind = [&] {
+        QProcess find;
+        find.setStandardOutputFile(QProcess::nullDevice());
+        find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.mp3")});
+        find.waitForFinished(-1);
+    };
+    runFind();
+    qsizetype found = 0;
+    {
+        QProcess find;
+        find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QStringLiteral("*.mp3")});
+        find.waitForFinished(-1);
+        found = find.readAllStandardOutput().count('\n');
+    }
+    const double findTime = bench::medianSeconds(runs, runFind);
+
+    // The build and the update as the main window runs them: into the real
+    // model behind a shown list view, with the status line repainted for
+    // every progress text.
+    platform::SystemClock clock;
+    TextLine status;
+    Playlists lists(clock, status);
+    QLineEdit statusField;
+    QObject::connect(&status, &TextLine::textChanged, &statusField, [&](const QString &t, bool now) {
+        statusField.setText(t);
+        if (now)
+            statusField.repaint();
+    });
+    statusField.show();
+    QListView view;
+    view.setModel(&lists.view(1));
+    view.setSelectionModel(&lists.selection(1));
+    view.setUniformItemSizes(true);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.resize(500, 600);
+    view.show();
+    QApplication::processEvents();
+    PlaylistBuilder builder(lists, status, clock, [] {});
+
+    // The walk alone, for where the build's time goes.
+    TextLine quiet;
+    const double walkOnly = bench::medianSeconds(runs, [&] {
+        QStringList songs;
+        SongWalk walk(songs, quiet);
+        walk.walk(root);
+    });
+
+    QString buildStatus;
+    const double build = bench::medianSeconds(runs, [&] {
+        builder.CreatePlaylist({root});
+        QApplication::processEvents();
+        buildStatus = status.text();
+    });
+    QString updateStatus;
+    const double update = bench::medianSeconds(runs, [&] {
+        builder.UpdatePlaylist({root});
+        QApplication::processEvents();
+        updateStatus = status.text();
+    });
+
+    // 32,767 shuffled entries, copied and detached before each timed sort.
+    QStringList entries = lists.SongList;
+    for (int i = 0; entries.size() < 32767; ++i)
+        entries << root + QStringLiteral("/Extra/%1.mp3:5").arg(i);
+    std::shuffle(entries.begin(), entries.end(), *QRandomGenerator::global());
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < 7; ++i) {
+        QStringList a = entries;
+        a.data();
+        auto t0 = bench::Clock::now();
+        QuickSort(a);
+        ours.push_back(bench::secondsSince(t0));
+        QStringList b = entries;
+        b.data();
+        t0 = bench::Clock::now();
+        std::sort(b.begin(), b.end());
+        theirs.push_back(bench::secondsSince(t0));
+        if (a != b) {
+            std::printf("QuickSort and std::sort disagree\n");
+            return 1;
+        }
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    const double sortOurs = ours[ours.size() / 2];
+    const double sortStd = theirs[theirs.size() / 2];
+
+    std::printf("playlist build from a tree of 30,000 files (%d songs) in %d folders, warm cache\n",
+                kArtists * kAlbumsPerArtist * kSongsPerAlbum, kArtists * (kAlbumsPerArtist + 1));
+    std::printf("  find -iname '*.mp3':           %8.1f ms  (%lld songs)\n", findTime * 1000,
+                static_cast<long long>(found));
+    std::printf("  build (walk, sort, display):  %8.1f ms  (%lld entries; %s)\n", build * 1000,
+                static_cast<long long>(lists.SongList.size()), qPrintable(buildStatus));
+    std::printf("  of which the walk alone:      %8.1f ms\n", walkOnly * 1000);
+    std::printf("  ratio build/find:             %8.2f x\n", build / findTime);
+    std::printf("  update:                       %8.1f ms  (%s)\n", update * 1000, qPrintable(updateStatus));
+    std::printf("  ratio update/build:           %8.2f x\n", update / build);
+    std::printf("  QuickSort, 32,767 entries:    %8.1f ms\n", sortOurs * 1000);
+    std::printf("  std::sort, 32,767 entries:    %8.1f ms\n", sortStd * 1000);
+    std::printf("  ratio QuickSort/std::sort:    %8.2f x\n", sortOurs / sortStd);
+    bench::verdict("build no slower than find", build <= findTime);
+    bench::verdict("update within 1.3x of build", update <= 1.3 * build);
+    bench::verdict("sort within 2x of std::sort", sortOurs <= 2 * sortStd);
+    return 0;
+}

@@ -1,0 +1,501 @@
+#include "TempDir.h"
+#include "platform/doubles/ManualClock.h"
+#include "playlist/MusicFolders.h"
+#include "playlist/PlaylistBuild.h"
+#include "playlist/PlaylistText.h"
+#include "playlist/Playlists.h"
+#include "playlist/SongEntry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kiva;
+
+namespace {
+
+class LocaleScope {
+public:
+    explicit LocaleScope(const QLocale &l) : old_(QLocale()) { QLocale::setDefault(l); }
+    ~LocaleScope() { QLocale::setDefault(old_); }
+
+private:
+    QLocale old_;
+};
+
+bool codeUnitLess(const QString &a, const QString &b)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t *>(a.utf16()), size_t(a.size()))
+           < std::u16string_view(reinterpret_cast<const char16_t *>(b.utf16()), size_t(b.size()));
+}
+
+QStringList sorted(QStringList l)
+{
+    std::sort(l.begin(), l.end(), codeUnitLess);
+    return l;
+}
+
+// Builds folder trees from raw byte paths, so that names need not be UTF-8.
+class Tree {
+public:
+    explicit Tree(const QString &root) : root_(QFile::encodeName(root)) {}
+    Tree(const Tree &) = delete;
+    Tree &operator=(const Tree &) = delete;
+    // Qt cannot remove a name that is not UTF-8; the temporary folder can go
+    // once these are gone.
+    ~Tree()
+    {
+        for (const QByteArray &p : undecodable_)
+            ::unlink(p.constData());
+    }
+
+    QByteArray path(const QByteArray &relative) const { return root_ + '/' + relative; }
+    void file(const QByteArray &relative) const
+    {
+        makeParents(relative);
+        const int fd = ::open(path(relative).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << relative.constData();
+        ::close(fd);
+        if (!QUtf8StringView(relative).isValidUtf8())
+            undecodable_ << path(relative);
+    }
+    void dir(const QByteArray &relative) const
+    {
+        makeParents(relative + "/x");
+    }
+    void link(const QByteArray &relative, const QByteArray &target) const
+    {
+        makeParents(relative);
+        ASSERT_EQ(::symlink(target.constData(), path(relative).constData()), 0) << relative.constData();
+    }
+    void remove(const QByteArray &relative) const { ::unlink(path(relative).constData()); }
+    void rename(const QByteArray &from, const QByteArray &to) const
+    {
+        ASSERT_EQ(::rename(path(from).constData(), path(to).constData()), 0);
+    }
+    // The entry a walk makes of a song.
+    QString entry(const QByteArray &relative, char priority = '5') const
+    {
+        return decodeLine(path(relative)) + QLatin1Char(':') + QLatin1Char(priority);
+    }
+
+private:
+    void makeParents(const QByteArray &relative) const
+    {
+        const qsizetype slash = relative.lastIndexOf('/');
+        if (slash > 0)
+            QDir().mkpath(QFile::decodeName(path(relative.left(slash))));
+    }
+    QByteArray root_;
+    mutable QList<QByteArray> undecodable_;
+};
+
+class PlaylistBuildTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    Tree tree{dir.path()};
+    platform::ManualClock clock;
+    TextLine status;
+    Playlists lists{clock, status};
+    int historyResets = 0;
+    PlaylistBuilder builder{lists, status, clock, [this] { ++historyResets; }};
+    QStringList statusHistory;
+    QStringList repainted;
+
+    void SetUp() override
+    {
+        QObject::connect(&status, &TextLine::textChanged, [this](const QString &t, bool now) {
+            statusHistory << t;
+            if (now)
+                repainted << t;
+        });
+    }
+
+    QStringList items()
+    {
+        QStringList out;
+        for (int i = 0; i < lists.view(1).count(); ++i)
+            out << lists.view(1).itemText(i);
+        return out;
+    }
+
+    // Screen, titles and songs tell the same story.
+    void expectInStep()
+    {
+        ASSERT_EQ(lists.TitleList.size(), lists.SongList.size());
+        if (lists.isEmpty(1)) {
+            EXPECT_EQ(lists.view(1).count(), 0);
+            return;
+        }
+        ASSERT_EQ(lists.view(1).count(), lists.SongList.size());
+        for (qsizetype i = 0; i < lists.SongList.size(); ++i) {
+            EXPECT_EQ(lists.TitleList[i], FuncGetSongName(lists.SongList[i]));
+            EXPECT_EQ(lists.view(1).itemText(i), QString::number(i + 1) + ". " + lists.TitleList[i]);
+        }
+    }
+
+    void setPriority(const QString &entry, char digit)
+    {
+        const qsizetype i = lists.SongList.indexOf(entry);
+        ASSERT_GE(i, 0) << entry.toStdString();
+        lists.SongList[i].back() = QLatin1Char(digit);
+    }
+
+    QString root(const QByteArray &relative = {}) const
+    {
+        return relative.isEmpty() ? dir.path() : decodeLine(tree.path(relative));
+    }
+};
+
+TEST(SplitMP3Directories, SplitsAtLineBreaksAndCommaBlank)
+{
+    struct Case {
+        QString text;
+        QString shown;
+        QStringList roots;
+    };
+    const std::vector<Case> cases = {
+        {"0", "0", {"0"}},
+        {"", "", {""}},
+        {"/home/u/Musik", "/home/u/Musik", {"/home/u/Musik"}},
+        {"/music\r\n/audio", "/music, /audio", {"/music", "/audio"}},
+        {"/a, /b\r\n/c", "/a, /b, /c", {"/a", "/b", "/c"}},
+        {"/a,/b", "/a,/b", {"/a,/b"}},                       // only comma and blank split
+        {"/Best of, Vol. 1", "/Best of, Vol. 1", {"/Best of", "Vol. 1"}}, // as the format must
+        {" /a , /b ", " /a , /b ", {" /a ", "/b "}},          // no trimming
+        {"/a\r\n", "/a, ", {"/a", ""}},
+        {"/a\n/b", "/a\n/b", {"/a\n/b"}},                     // a lone LF is no break
+    };
+    for (const Case &c : cases) {
+        const MusicDirectories d = SplitMP3Directories(c.text);
+        EXPECT_EQ(d.text, c.shown) << c.text.toStdString();
+        EXPECT_EQ(d.roots, c.roots) << c.text.toStdString();
+    }
+}
+
+TEST(SongNames, MarkersAnywhereInAnyCase)
+{
+    struct Case {
+        const char *name;
+        bool song;
+    };
+    for (const Case c : {Case{"a.mp3", true}, Case{"Track.MP3", true}, Case{"x.Wma", true},
+                         Case{"x.OGG", true}, Case{"x.mpc", true}, Case{"a.mp3.txt", true},
+                         Case{"Live.mp3", true}, Case{"x.mP3s", true}, Case{"mp3", false},
+                         Case{"a_mp3", false}, Case{"cover.jpg", false}, Case{"a.mp4", false},
+                         Case{"a.mp", false}, Case{".mp", false}, Case{"a.flac", false},
+                         Case{"a.m p3", false}}) {
+        EXPECT_EQ(isSongName(c.name, std::strlen(c.name)), c.song) << c.name;
+    }
+}
+
+TEST_F(PlaylistBuildTest, BuildsSortedListOfEverySongBelowTheRoot)
+{
+    tree.file("Artist A/Album 1/01 Song.mp3");
+    tree.file("Artist A/Album 1/02 Song.MP3");
+    tree.file("Artist A/Album 1/cover.jpg");
+    tree.file("Artist A/Album 1/folder.ini");
+    tree.file("Artist A/Album 1/.hidden.mp3");
+    tree.file("Artist B/Track.Ogg");
+    tree.file("Artist B/b.wma");
+    tree.file("Artist B/c.mpc");
+    tree.file("Artist B/notes.txt");
+    tree.file("Artist B/weird.mp3.txt");
+    tree.file(".Hidden/secret.mp3");
+    tree.file("Live.mp3/inner.mp3");
+    tree.file("\xc3\x9cml\xc3\xa4ut/Lied \xc3\xa4.mp3");
+    tree.file("bad/caf\xe9.mp3"); // not UTF-8
+    tree.dir("empty");
+    tree.file("readme.txt");
+    tree.file("mp3/deep/er/x.mp3");
+    tree.link("broken", "nowhere");
+    tree.link("linked.mp3", "readme.txt");
+
+    lists.SongList = {"/old/list.mp3:3"};
+    lists.FuncDisplayPlaylist(true, 1);
+    LocaleScope comma(QLocale(QLocale::German, QLocale::Germany));
+    clock.stepPerReading = 3.521;
+    bool focused = false;
+    QObject::connect(&lists, &Playlists::focusRequested, [&](int nr) { focused = nr == 1; });
+
+    ASSERT_TRUE(builder.CreatePlaylist({root()}));
+
+    const QStringList expected = sorted({
+        tree.entry("Artist A/Album 1/01 Song.mp3"), tree.entry("Artist A/Album 1/02 Song.MP3"),
+        tree.entry("Artist B/Track.Ogg"), tree.entry("Artist B/b.wma"), tree.entry("Artist B/c.mpc"),
+        tree.entry("Artist B/weird.mp3.txt"), tree.entry("Live.mp3"),
+        tree.entry("\xc3\x9cml\xc3\xa4ut/Lied \xc3\xa4.mp3"), tree.entry("bad/caf\xe9.mp3"),
+        tree.entry("mp3/deep/er/x.mp3"), tree.entry("linked.mp3"),
+    });
+    EXPECT_EQ(lists.SongList, expected);
+    EXPECT_EQ(status.text(), "3,52s  -  Einträge: 11");
+    EXPECT_TRUE(lists.PlaylistChanged);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(historyResets, 1);
+    expectInStep();
+    EXPECT_TRUE(items().contains("7. Live")) << items().join('|').toStdString();
+    // The raw name comes back byte for byte when the list is written.
+    EXPECT_TRUE(joinPlaylistLines(lists.SongList).contains("/bad/caf\xe9.mp3:5\r\n"));
+}
+
+TEST_F(PlaylistBuildTest, RootsAsConfigured)
+{
+    tree.file("Music/a.mp3");
+    tree.file("Music/Inner/b.mp3");
+    const QStringList once = {tree.entry("Music/Inner/b.mp3"), tree.entry("Music/a.mp3")};
+
+    // One trailing separator is dropped.
+    ASSERT_TRUE(builder.CreatePlaylist({root("Music") + "/"}));
+    EXPECT_EQ(lists.SongList, once);
+
+    // A root inside another gives its songs twice.
+    ASSERT_TRUE(builder.CreatePlaylist({root("Music"), root("Music/Inner")}));
+    EXPECT_EQ(lists.SongList, sorted(once + QStringList{tree.entry("Music/Inner/b.mp3")}));
+    expectInStep();
+
+    // A missing root is reported, the others are walked, and the final text
+    // replaces the message.
+    ASSERT_TRUE(builder.CreatePlaylist({root("gone"), root("Music")}));
+    EXPECT_EQ(lists.SongList, once);
+    EXPECT_TRUE(statusHistory.contains("Fehler - Verzeichnis nicht vorhanden: " + root("gone")));
+    EXPECT_TRUE(status.text().endsWith("s  -  Einträge: 2")) << status.text().toStdString();
+
+    // A file given as a root does not exist as a directory.
+    statusHistory.clear();
+    ASSERT_TRUE(builder.CreatePlaylist({root("Music/a.mp3")}));
+    EXPECT_EQ(statusHistory.first(), "Fehler - Verzeichnis nicht vorhanden: " + root("Music/a.mp3"));
+}
+
+TEST_F(PlaylistBuildTest, DefaultRootGivesAnEmptyList)
+{
+    tree.file("a.mp3");
+    ASSERT_TRUE(builder.CreatePlaylist({root()}));
+    ASSERT_FALSE(lists.isEmpty(1));
+    clock.stepPerReading = 0;
+    ASSERT_TRUE(builder.CreatePlaylist(SplitMP3Directories("0").roots));
+    EXPECT_TRUE(lists.isEmpty(1));
+    EXPECT_EQ(lists.SongList, QStringList{QString()});
+    EXPECT_EQ(lists.view(1).count(), 0);
+    EXPECT_TRUE(statusHistory.contains("Fehler - Verzeichnis nicht vorhanden: 0"));
+    EXPECT_EQ(status.text(), "0s  -  Einträge: 0");
+    expectInStep();
+}
+
+TEST_F(PlaylistBuildTest, ProgressEvery64SongsWithRepaint)
+{
+    for (int i = 0; i < 130; ++i)
+        tree.file("many/" + QByteArray::number(i) + ".mp3");
+    ASSERT_TRUE(builder.CreatePlaylist({root()}));
+    EXPECT_EQ(repainted, QStringList({"Suche Dateien: 64", "Suche Dateien: 128"}));
+    EXPECT_EQ(lists.SongList.size(), 130);
+}
+
+TEST_F(PlaylistBuildTest, LinkLoopsEndAndOtherLinksAreFollowed)
+{
+    tree.file("a/x.mp3");
+    tree.file("b/y.mp3");
+    tree.link("a/toB", "../b");
+    tree.link("b/toA", "../a");
+    tree.link("a/self", ".");
+    tree.link("a/up", "..");
+    tree.link("a/root", dir.path().toUtf8());
+
+    ASSERT_TRUE(builder.CreatePlaylist({root()}));
+    // Each folder is entered again only where it is not its own ancestor.
+    EXPECT_EQ(lists.SongList, sorted({tree.entry("a/x.mp3"), tree.entry("a/toB/y.mp3"),
+                                      tree.entry("b/y.mp3"), tree.entry("b/toA/x.mp3")}));
+
+    // A root that is itself a link is walked.
+    tree.link("music", "b");
+    ASSERT_TRUE(builder.CreatePlaylist({root("music")}));
+    EXPECT_EQ(lists.SongList, sorted({tree.entry("music/y.mp3"), tree.entry("music/toA/x.mp3")}));
+}
+
+TEST_F(PlaylistBuildTest, UnreadableFolderIsSkipped)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    tree.file("open/a.mp3");
+    tree.file("closed/b.mp3");
+    ASSERT_EQ(::chmod(tree.path("closed").constData(), 0), 0);
+    const bool built = builder.CreatePlaylist({root()});
+    ::chmod(tree.path("closed").constData(), 0755);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(lists.SongList, QStringList{tree.entry("open/a.mp3")});
+}
+
+// 32767 songs fit; one more fails the build and the update without
+// touching the list on screen.
+TEST_F(PlaylistBuildTest, SongLimit)
+{
+    for (int i = 0; i < 32767; ++i)
+        tree.file("full/" + QByteArray::number(i / 1000) + "/" + QByteArray::number(i) + ".mp3");
+    ASSERT_TRUE(builder.CreatePlaylist({root()}));
+    EXPECT_EQ(lists.SongList.size(), 32767);
+    EXPECT_TRUE(status.text().endsWith("s  -  Einträge: 32767"));
+
+    tree.file("one more.mp3");
+    lists.SongList[0].back() = QLatin1Char('1');
+    lists.PlaylistChanged = false;
+    const QStringList before = lists.SongList;
+    const QStringList beforeItems = items();
+
+    EXPECT_FALSE(builder.CreatePlaylist({root()}));
+    EXPECT_EQ(status.text(), "Fehler: #6 Überlauf");
+    EXPECT_EQ(lists.SongList, before);
+    EXPECT_EQ(items(), beforeItems);
+    EXPECT_FALSE(lists.PlaylistChanged);
+    expectInStep();
+
+    EXPECT_FALSE(builder.UpdatePlaylist({root()}));
+    EXPECT_EQ(status.text(), "Fehler: #6 Überlauf i=32767");
+    EXPECT_EQ(lists.SongList, before);
+    EXPECT_EQ(items(), beforeItems);
+    EXPECT_FALSE(lists.PlaylistChanged);
+}
+
+class PlaylistUpdateTest : public PlaylistBuildTest {
+protected:
+    void SetUp() override
+    {
+        PlaylistBuildTest::SetUp();
+        for (const char *f : {"A/1.mp3", "A/2.mp3", "B/3.mp3", "B/4.mp3", "C/5.mp3", "C/6.mp3"})
+            tree.file(f);
+        ASSERT_TRUE(builder.CreatePlaylist({root()}));
+        lists.PlaylistChanged = false;
+        historyResets = 0;
+    }
+
+    QString updateStatusTail(qint64 loops, qsizetype newLast, qsizetype oldLast)
+    {
+        return "s   Schleifen: " + QString::number(loops) + "   Liste neu: " + QString::number(newLast)
+               + "  Liste vorher: " + QString::number(oldLast);
+    }
+};
+
+TEST_F(PlaylistUpdateTest, UnchangedTreeKeepsEveryPriority)
+{
+    setPriority(tree.entry("A/1.mp3"), '0');
+    setPriority(tree.entry("B/4.mp3"), '2');
+    setPriority(tree.entry("C/6.mp3"), '4');
+    const QStringList before = lists.SongList;
+
+    LocaleScope comma(QLocale(QLocale::German, QLocale::Germany));
+    clock.stepPerReading = 0.25;
+    ASSERT_TRUE(builder.UpdatePlaylist({root()}));
+    EXPECT_EQ(lists.SongList, before);
+    EXPECT_EQ(status.text(), "0,25" + updateStatusTail(5, 5, 5));
+    EXPECT_TRUE(lists.PlaylistChanged);
+    EXPECT_EQ(historyResets, 2);
+    expectInStep();
+}
+
+TEST_F(PlaylistUpdateTest, MovedFileLosesItsPriorityAndNewFilesEnterWithFive)
+{
+    setPriority(tree.entry("A/2.mp3"), '1');
+    setPriority(tree.entry("B/3.mp3"), '2');
+    setPriority(tree.entry("C/6.mp3"), '3');
+    tree.rename("A/2.mp3", "A/2 renamed.mp3");
+    tree.file("B/3a.mp3");
+
+    ASSERT_TRUE(builder.UpdatePlaylist({root()}));
+    EXPECT_EQ(lists.SongList, QStringList({tree.entry("A/1.mp3"), tree.entry("A/2 renamed.mp3"),
+                                           tree.entry("B/3.mp3", '2'), tree.entry("B/3a.mp3"),
+                                           tree.entry("B/4.mp3"), tree.entry("C/5.mp3"),
+                                           tree.entry("C/6.mp3", '3')}));
+    // The vanished song is compared with all 7 new entries; each later song
+    // fails once at the previous match, B/4 once more at the new B/3a.
+    EXPECT_TRUE(status.text().endsWith(updateStatusTail(13, 6, 5))) << status.text().toStdString();
+    expectInStep();
+}
+
+TEST_F(PlaylistUpdateTest, CurrentListOutOfOrderLosesWhatSortsBeforeAMatch)
+{
+    const QString e1 = tree.entry("A/1.mp3"), e2 = tree.entry("A/2.mp3"), e3 = tree.entry("B/3.mp3"),
+                  e4 = tree.entry("B/4.mp3"), e5 = tree.entry("C/5.mp3"), e6 = tree.entry("C/6.mp3");
+    const auto with = [](QString e, char d) {
+        e.back() = QLatin1Char(d);
+        return e;
+    };
+    lists.SongList = {with(e3, '1'), with(e1, '2'), with(e5, '3'), with(e2, '4'), with(e6, '0'),
+                      with(e4, '2')};
+    ASSERT_TRUE(builder.UpdatePlaylist({root()}));
+    EXPECT_EQ(lists.SongList, QStringList({e1, e2, with(e3, '1'), e4, with(e5, '3'), with(e6, '0')}));
+    // 3 found after 2 misses; 1 searched from 3 to the end (4); 5 after 2;
+    // 2 from 5 to the end (2); 6 after 1; 4 from 6 to the end (1).
+    EXPECT_TRUE(status.text().endsWith(updateStatusTail(12, 5, 5))) << status.text().toStdString();
+}
+
+TEST_F(PlaylistUpdateTest, ShortCurrentListsSkipTheTransfer)
+{
+    for (const QStringList &current : {QStringList{QString()}, QStringList{tree.entry("A/1.mp3", '0')}}) {
+        lists.SongList = current;
+        ASSERT_TRUE(builder.UpdatePlaylist({root()}));
+        for (const QString &e : lists.SongList)
+            EXPECT_TRUE(e.endsWith(":5")) << e.toStdString();
+        EXPECT_EQ(lists.SongList.size(), 6);
+        EXPECT_TRUE(status.text().endsWith(updateStatusTail(0, 5, 0))) << status.text().toStdString();
+    }
+}
+
+TEST_F(PlaylistUpdateTest, OddCurrentEntriesDoNotStopTheUpdate)
+{
+    const QString upper = tree.entry("A/1.mp3", '0').replace("1.mp3", "1.MP3");
+    lists.SongList = {"", "x", upper, tree.entry("B/3.mp3", '1'), ":4"};
+    ASSERT_TRUE(builder.UpdatePlaylist({root()}));
+    // A path that differs in case is another song.
+    EXPECT_EQ(lists.SongList[0], tree.entry("A/1.mp3"));
+    EXPECT_EQ(lists.SongList[2], tree.entry("B/3.mp3", '1'));
+    EXPECT_TRUE(status.text().endsWith("  Liste vorher: 4"));
+    expectInStep();
+}
+
+TEST_F(PlaylistUpdateTest, VanishedRootRemovesItsSongs)
+{
+    tree.file("Other/7.mp3");
+    ASSERT_TRUE(builder.CreatePlaylist({root("A"), root("Other")}));
+    setPriority(tree.entry("A/2.mp3"), '0');
+    QDir(root("Other")).removeRecursively();
+    statusHistory.clear();
+    ASSERT_TRUE(builder.UpdatePlaylist({root("A"), root("Other")}));
+    EXPECT_EQ(lists.SongList, QStringList({tree.entry("A/1.mp3"), tree.entry("A/2.mp3", '0')}));
+    EXPECT_TRUE(statusHistory.contains("Fehler - Verzeichnis nicht vorhanden: " + root("Other")));
+    EXPECT_TRUE(status.text().endsWith(updateStatusTail(2, 1, 2))) << status.text().toStdString();
+}
+
+TEST_F(PlaylistUpdateTest, NoSongFoundLeavesTheListAlone)
+{
+    setPriority(tree.entry("A/1.mp3"), '0');
+    const QStringList before = lists.SongList;
+    const QStringList beforeItems = items();
+    tree.dir("nothing here");
+    for (const QStringList &roots : {QStringList{root("nothing here")}, QStringList{root("gone")}}) {
+        EXPECT_FALSE(builder.UpdatePlaylist(roots));
+        EXPECT_EQ(status.text(), PlaylistBuilder::noSongsText());
+        EXPECT_TRUE(status.text().startsWith("Fehler"));
+        EXPECT_EQ(lists.SongList, before);
+        EXPECT_EQ(items(), beforeItems);
+        EXPECT_FALSE(lists.PlaylistChanged);
+    }
+}
+
+TEST_F(PlaylistUpdateTest, NameFailureEndsTheRebuildInStep)
+{
+    // Entries that the name rules reject: the update stops at the first and
+    // keeps only what came before it.
+    lists.pathStyle = platform::PathStyle::Windows;
+    EXPECT_FALSE(builder.UpdatePlaylist({root()}));
+    EXPECT_EQ(status.text(), "FuncGetSongName - Fehler: Pfad ohne Backslash! --> " + tree.entry("A/1.mp3"));
+    EXPECT_TRUE(lists.isEmpty(1));
+    EXPECT_EQ(lists.view(1).count(), 0);
+    EXPECT_TRUE(lists.PlaylistChanged);
+}
+
+} // namespace
