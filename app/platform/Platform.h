@@ -8,6 +8,8 @@ class ProgramEnvironment;
 class PlayerWindowApi;
 class RandomSource;
 class Mp3Probe;
+class TrayIcon;
+class ProgramLauncher;
 
 // The platform effects the windows use, handed in from the entry point (real
 // ones) or from a test (doubles). Not owned.
@@ -18,6 +20,8 @@ struct Platform {
     PlayerWindowApi *player = nullptr;
     RandomSource *random = nullptr;
     Mp3Probe *mp3probe = nullptr;
+    TrayIcon *tray = nullptr;
+    ProgramLauncher *launcher = nullptr;
 };
 
 } // namespace kiva::platform

@@ -1,13 +1,24 @@
 #include "MainWindow.h"
 
+#include "AppIcon.h"
 #include "ClickLabel.h"
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
 #include "platform/Mp3ProbeLibrary.h"
+#include "platform/ProgramLauncher.h"
+#include "platform/TrayIcon.h"
+#include "playlist/MusicFolders.h"
 #include "platform/SettingsStore.h"
 #include "playlist/Priorities.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,6 +28,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <exception>
@@ -70,6 +84,23 @@ void setTextColor(QLabel *label, const QColor &color)
     label->setPalette(p);
 }
 
+// The key codes the program compares with: Escape is 27, letters and digits
+// are their upper-case character codes.
+uint16_t keyCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_F3: return 114;
+    default: return qtKey >= 0 && qtKey < 0x100 ? uint16_t(qtKey) : 0;
+    }
+}
+
 // A stored playlist name of "0" or nothing means no playlist.
 bool namesPlaylist(const QString &stored)
 {
@@ -85,14 +116,23 @@ KivaMP3PlayerMain::KivaMP3PlayerMain(const platform::Platform &platform,
       winamp(*platform.player, *platform.dialogs, status),
       transport(playlists, player, winamp, status, test, *platform.clock, *platform.random,
                 transportHooks()),
+      monitor(playlists, player, winamp, transport, status, test2, monitorHooks()),
+      files(playlists, PlaylistFields{status, fileName1, fileName2}, *platform.dialogs, settings,
+            [this] { transport.ResetPrevSongs(); }),
+      builder(playlists, status, *platform.clock, [this] { transport.ResetPrevSongs(); }),
       platform_(platform),
       settings_(settings)
 {
     setObjectName(QStringLiteral("KivaMP3PlayerMain"));
     setWindowTitle(QStringLiteral("Kiva MP3 Player!"));
+    setWindowIcon(appIcon());
     buildControls();
     buildMenus();
     connectTransport();
+    connectMonitor();
+    connectCommands();
+    connectTray();
+    endProgram = [] { QCoreApplication::exit(0); };
 
     connect(&status, &TextLine::textChanged, this, [this](const QString &t, bool repaintNow) {
         FStatus->setText(t);
@@ -102,6 +142,8 @@ KivaMP3PlayerMain::KivaMP3PlayerMain(const platform::Platform &platform,
     });
     connect(&test, &TextLine::textChanged, FTest, [this](const QString &t) { FTest->setText(t); });
     connect(&test2, &TextLine::textChanged, FTest2, [this](const QString &t) { FTest2->setText(t); });
+    connect(&fileName1, &TextLine::textChanged, FActPlaylist,
+            [this](const QString &t) { FActPlaylist->setText(t); });
     connect(&playlists, &Playlists::focusRequested, this, [this](int nr) {
         if (nr == 1)
             FPlaylist->setFocus();
@@ -122,7 +164,58 @@ Transport::Hooks KivaMP3PlayerMain::transportHooks()
     h.updatePreviousMenu = [this] { UpdatePreviousMenu(); };
     h.showSelectedPriority = [this] { ShowSelectedPriority(); };
     h.setShuffleCheck = [this](bool on) { MenuShuffleStatus->setChecked(on); };
+    h.setTrayTooltip = [this](const QString &t) {
+        if (platform_.tray && platform_.tray->present())
+            platform_.tray->setToolTip(t);
+    };
     return h;
+}
+
+PlaybackMonitor::Hooks KivaMP3PlayerMain::monitorHooks()
+{
+    PlaybackMonitor::Hooks h;
+    h.list1Active = [this] { return PL[1]->isChecked(); };
+    h.switchShuffleOffShown = [this] {
+        MenuShuffleStatus->setChecked(false);
+        UpdateColors();
+    };
+    h.setTitleScrollRunning = [this](bool on) {
+        if (on)
+            tmrTitleScroll->start();
+        else
+            tmrTitleScroll->stop();
+    };
+    h.focusPlaylist = [this] {
+        if (FPlaylist->isVisible())
+            FPlaylist->setFocus();
+    };
+    return h;
+}
+
+void KivaMP3PlayerMain::connectMonitor()
+{
+    tmrTime = new QTimer(this);
+    tmrTime->setObjectName(QStringLiteral("tmrTime"));
+    tmrTime->setInterval(750);
+    connect(tmrTime, &QTimer::timeout, this, [this] { monitor.tick(); });
+    tmrTitleScroll = new QTimer(this);
+    tmrTitleScroll->setObjectName(QStringLiteral("tmrTitleScroll"));
+    tmrTitleScroll->setInterval(250);
+    connect(tmrTitleScroll, &QTimer::timeout, this, [this] { monitor.scrollTick(); });
+
+    const auto mirror = [this](TextLine &line, QLabel *label) {
+        connect(&line, &TextLine::textChanged, label, [label](const QString &t) { label->setText(t); });
+    };
+    mirror(monitor.trackName, lblTrackName);
+    mirror(monitor.time, lblTime);
+    mirror(monitor.bitrate, LMP3Bitrate);
+    mirror(monitor.sampleRate, LMP3Samplerate);
+
+    connect(sldVol, &QSlider::sliderPressed, this, [this] { monitor.volumePressed(); });
+    connect(sldVol, &QSlider::valueChanged, this, [this](int v) { monitor.volumeChanged(v); });
+    connect(sldVol, &QSlider::sliderReleased, this, [this] { monitor.volumeReleased(); });
+
+    tmrTime->start();
 }
 
 void KivaMP3PlayerMain::buildControls()
@@ -143,7 +236,24 @@ void KivaMP3PlayerMain::buildControls()
     BNext = makeButton("BNext", QStringLiteral("Next"), central);
     for (QPushButton *b : {BLast, BStop, BPlay, BPause, BNext})
         transportRow->addWidget(b);
+    transportRow->addSpacing(12);
+    transportRow->addWidget(makeLabel(QStringLiteral("Label3"), QStringLiteral("Volume"), central));
+    sldVol = new QSlider(Qt::Horizontal, central);
+    sldVol->setObjectName(QStringLiteral("sldVol"));
+    sldVol->setRange(0, 255);
+    sldVol->setFocusPolicy(Qt::NoFocus);
+    transportRow->addWidget(sldVol);
     layout->addLayout(transportRow);
+
+    auto *listButtons = new QHBoxLayout;
+    BPLOpen = makeButton("BPLOpen", QStringLiteral("Playliste öffnen"), central);
+    BPLSave = makeButton("BPLSave", QStringLiteral("Playliste speichern"), central);
+    BUpdateList = makeButton("BUpdateList", QStringLiteral("Playliste aktualisieren"), central);
+    BCreateList = makeButton("BCreateList", QStringLiteral("Playliste erstellen"), central);
+    BPlaylist2 = makeButton("BPlaylist2", QStringLiteral("Playliste 2 anzeigen"), central);
+    for (QPushButton *b : {BPLOpen, BPLSave, BUpdateList, BCreateList, BPlaylist2})
+        listButtons->addWidget(b);
+    layout->addLayout(listButtons);
 
     auto *paths = new QGridLayout;
     FActPlaylist = makeField("FActPlaylist", true, central);
@@ -199,6 +309,25 @@ void KivaMP3PlayerMain::buildControls()
     active->addWidget(makeLabel(QStringLiteral("Label5"), QStringLiteral("PL1"), central), 1, 1);
     active->addWidget(makeLabel(QStringLiteral("Label12"), QStringLiteral("PL2"), central), 2, 1);
     side->addLayout(active);
+
+    auto *sleep = new QGridLayout;
+    FSleepmode = new QCheckBox(central);
+    FSleepmode->setObjectName(QStringLiteral("FSleepmode"));
+    FSleepmode->setFocusPolicy(Qt::NoFocus);
+    LabelSleep = makeLabel(QStringLiteral("LabelSleep"), QStringLiteral("Sleepmode"), central);
+    FSleepmodeTime = new QComboBox(central);
+    FSleepmodeTime->setObjectName(QStringLiteral("FSleepmodeTime"));
+    FSleepmodeTime->setEditable(true);
+    FSleepmodeTime->addItems({QStringLiteral("1 min"), QStringLiteral("2 min"), QStringLiteral("5 min"),
+                              QStringLiteral("10 min"), QStringLiteral("20 min"), QStringLiteral("30 min"),
+                              QStringLiteral("40 min"), QStringLiteral("50 min"), QStringLiteral("60 min")});
+    FSleepmodeTime->setCurrentText(QStringLiteral("20 min"));
+    sleep->addWidget(FSleepmode, 0, 0);
+    sleep->addWidget(LabelSleep, 0, 1);
+    sleep->addWidget(FSleepmodeTime, 1, 0, 1, 2);
+    side->addLayout(sleep);
+    FCheck = makeLabel(QStringLiteral("FCheck"), QStringLiteral("0/0"), central);
+    side->addWidget(FCheck);
     side->addStretch(1);
     middle->addLayout(side);
     layout->addLayout(middle, 1);
@@ -212,7 +341,19 @@ void KivaMP3PlayerMain::buildControls()
 
     Version = makeLabel(QStringLiteral("Version"), QStringLiteral("Version x"), central);
     Version->setToolTip(QStringLiteral("Hide in Tray"));
+    Version->installEventFilter(this);
     layout->addWidget(Version, 0, Qt::AlignRight);
+
+    FPlaylist->viewport()->installEventFilter(this);
+    // Key codes of the window and of everything in it.
+    qApp->installEventFilter(this);
+
+    TimerCheck = new QTimer(this);
+    TimerCheck->setObjectName(QStringLiteral("TimerCheck"));
+    TimerCheck->setInterval(60000);
+    TimerSleepmode = new QTimer(this);
+    TimerSleepmode->setObjectName(QStringLiteral("TimerSleepmode"));
+    TimerSleepmode->setInterval(60000);
 }
 
 void KivaMP3PlayerMain::buildDisplay(QWidget *parent)
@@ -252,6 +393,30 @@ void KivaMP3PlayerMain::buildDisplay(QWidget *parent)
 
 void KivaMP3PlayerMain::buildMenus()
 {
+    MenuDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    MenuDatei->setObjectName(QStringLiteral("MenuDatei"));
+    MenuDateiOpenPlaylist = makeAction(QStringLiteral("MenuDateiOpenPlaylist"),
+                                       QStringLiteral("Playliste &öffnen..."), MenuDatei);
+    MenuDateiSavePlaylist = makeAction(QStringLiteral("MenuDateiSavePlaylist"),
+                                       QStringLiteral("Playliste &speichern..."), MenuDatei);
+    MenuDateiPlaylistSaveAs = makeAction(QStringLiteral("MenuDateiPlaylistSaveAs"),
+                                         QStringLiteral("Playliste speichern &unter..."), MenuDatei);
+    MenuDateiBeenden = makeAction(QStringLiteral("MenuDateiBeenden"), QStringLiteral("&Beenden"), MenuDatei);
+    const auto barItem = [this](const char *name, const QString &caption) {
+        QAction *a = menuBar()->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    MenuEinstellungen = barItem("MenuEinstellungen", QStringLiteral("&Einstellungen"));
+    MenuUpdate = barItem("MenuUpdate", QStringLiteral("&Update"));
+    MenuNews = barItem("MenuNews", QStringLiteral("&News"));
+    MenuAbout = barItem("MenuAbout", QStringLiteral("&?"));
+
+    MenuPlaylist = new QMenu(QStringLiteral("MenuPlaylist"), this);
+    MenuPlaylist->setObjectName(QStringLiteral("MenuPlaylist"));
+    MenuPlaylistID3 = makeAction(QStringLiteral("MenuPlaylistID3"), QStringLiteral("ID3 Tag bearbeiten"), MenuPlaylist);
+    MenuPlaylist->setDefaultAction(MenuPlaylistID3);
+
     MenuPrevHead = new QMenu(QStringLiteral("MenuPrevHead"), this);
     MenuPrevHead->setObjectName(QStringLiteral("MenuPrevHead"));
     for (int n = 1; n <= PrevSongsHistory::kSlots; ++n) {
@@ -307,6 +472,166 @@ void KivaMP3PlayerMain::connectTransport()
     });
     for (int p = 0; p <= 5; ++p)
         connect(FPrio[p], &QRadioButton::clicked, this, [this, p] { setPriority(p); });
+}
+
+void KivaMP3PlayerMain::connectCommands()
+{
+    connect(BCreateList, &QPushButton::clicked, this, [this] { builder.CreatePlaylist(musicRoots); });
+    connect(BUpdateList, &QPushButton::clicked, this, [this] { builder.UpdatePlaylist(musicRoots); });
+    connect(BPLOpen, &QPushButton::clicked, this, [this] {
+        files.OpenPlaylist(1);
+        FPlaylist->setFocus();
+    });
+    connect(MenuDateiOpenPlaylist, &QAction::triggered, this, [this] { files.OpenPlaylist(1); });
+    connect(BPLSave, &QPushButton::clicked, this, [this] { files.SavePlaylist1(); });
+    connect(MenuDateiSavePlaylist, &QAction::triggered, this, [this] { files.SavePlaylist1(); });
+    connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [this] { files.SavePlaylist1As(); });
+    connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
+    connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });
+}
+
+void KivaMP3PlayerMain::connectTray()
+{
+    connect(MenuPopRestore, &QAction::triggered, this, [this] { restoreFromTray(); });
+    connect(MenuPopExit, &QAction::triggered, this, &QWidget::close);
+    if (!platform_.tray)
+        return;
+    connect(platform_.tray, &platform::TrayIcon::clicked, this, [this](platform::TrayIcon::Click c) {
+        if (c == platform::TrayIcon::Click::Right) {
+            // In front first, so that the menu closes on a click elsewhere.
+            activateWindow();
+            MenuPopupSys->popup(QCursor::pos());
+        } else {
+            restoreFromTray();
+        }
+    });
+}
+
+void KivaMP3PlayerMain::restoreFromTray()
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+    FPlaylist->setFocus();
+}
+
+void KivaMP3PlayerMain::hideToTray()
+{
+    // Without an icon to come back from, hiding would strand the user.
+    if (platform_.tray && platform_.tray->present())
+        hide();
+}
+
+void KivaMP3PlayerMain::playlistRightClick(const QPoint &viewportPos)
+{
+    const QModelIndex index = FPlaylist->indexAt(viewportPos);
+    if (!index.isValid() || index.row() >= playlists.view(1).count())
+        return;
+    playlists.selection(1).setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    ShowSelectedPriority();
+    playlists.SelectSong(index.row(), 1);
+    MenuPlaylist->popup(FPlaylist->viewport()->mapToGlobal(viewportPos), MenuPlaylistID3);
+}
+
+void KivaMP3PlayerMain::FuncSetEnv()
+{
+    winamp.WinampPath = settings_.get(kSettings, QStringLiteral("WinampPath"), QStringLiteral("0"));
+    SplitMP3Directories();
+}
+
+void KivaMP3PlayerMain::SplitMP3Directories()
+{
+    const MusicDirectories d = kiva::SplitMP3Directories(FBrowsePath->text());
+    FBrowsePath->setText(d.text);
+    musicRoots = d.roots;
+}
+
+bool KivaMP3PlayerMain::unload()
+{
+    settings_.save(kSettings, QStringLiteral("PlaylistFile"), FActPlaylist->text());
+    settings_.save(kSettings, QStringLiteral("UserMP3Directory"), FBrowsePath->text());
+
+    settings_.saveNumber(QStringLiteral("Screen"), QStringLiteral("FormPositionLeft"), pos().x());
+    settings_.saveNumber(QStringLiteral("Screen"), QStringLiteral("FormPositionTop"), pos().y());
+
+    settings_.saveFlag(kSettings, QStringLiteral("ShuffleStatus"), player.ShuffleStatus);
+    settings_.saveNumber(kSettings, QStringLiteral("CurrentPlaylistPosition"), player.CurrentIndex1);
+    settings_.saveNumber(kSettings, QStringLiteral("Volume"), sldVol->value());
+    settings_.save(kSettings, QStringLiteral("DialogLastpath"), files.DialogLastpath);
+
+    savePrevSongs();
+
+    if (playlists.PlaylistChanged) {
+        const platform::MessageAnswer answer = platform_.dialogs->message(
+            QStringLiteral("Möchten Sie die Änderungen in der Playliste \"") + FActPlaylist->text()
+                + QStringLiteral("\" speichern?"),
+            platform::MessageButtons::YesNoCancel, QStringLiteral("Kiva MP3Player"));
+        if (answer == platform::MessageAnswer::Cancel)
+            return false;
+        // A playlist that could not be written keeps the program open: the
+        // failure shows in the status line and nothing is lost.
+        if (answer == platform::MessageAnswer::Yes
+            && files.SavePlaylist1() == PlaylistFiles::SaveOutcome::Failed)
+            return false;
+    }
+
+    if (platform_.tray)
+        platform_.tray->remove();
+
+    winamp.SendWinampCommand(40001);
+
+    if (UpdatePending && platform_.launcher)
+        platform_.launcher->start(UpdaterPath, {});
+
+    unloaded_ = true;
+    if (endProgram)
+        endProgram();
+    return true;
+}
+
+void KivaMP3PlayerMain::closeEvent(QCloseEvent *event)
+{
+    if (unloaded_ || unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void KivaMP3PlayerMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Hidden once the minimising has finished; only the tray icon remains.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized())
+                hideToTray();
+        });
+    } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
+        FPlaylist->setFocus();
+    }
+}
+
+bool KivaMP3PlayerMain::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this)
+            LastKeyCode = keyCode(static_cast<QKeyEvent *>(event)->key());
+        return false;
+    }
+    if (watched == Version && event->type() == QEvent::MouseButtonPress) {
+        hideToTray();
+        return true;
+    }
+    if (watched == FPlaylist->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() == Qt::RightButton) {
+            playlistRightClick(m->position().toPoint());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void KivaMP3PlayerMain::UpdateColors()
@@ -373,7 +698,14 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
         MP3ProbeAvailable = platform_.mp3probe && platform_.mp3probe->available();
 
         step = 3;
-        ScrollWidth = 43;
+        monitor.ScrollWidth = 43;
+
+        step = 4;
+        for (QLabel *l : {lblTrackName, lblTime, LMP3Bitrate, LMP3Samplerate, LSleepmode})
+            l->clear();
+
+        step = 5;
+        rememberedSleepTime = FSleepmodeTime->currentText();
 
         step = 10;
         playlists.PlaylistChanged = false;
@@ -388,8 +720,13 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
         MenuShuffleStatus->setChecked(player.ShuffleStatus);
         player.CurrentIndex1 = settings_.getInt32(kSettings, QStringLiteral("CurrentPlaylistPosition"), 0);
         winamp.WinampPath = settings_.get(kSettings, QStringLiteral("WinampPath"), QStringLiteral("0"));
-        DialogLastpath = settings_.get(kSettings, QStringLiteral("DialogLastpath"),
-                                       platform::defaultDialogDirectory());
+        {
+            // Set quietly: the knob is not being moved, and no player is known yet.
+            const QSignalBlocker quiet(sldVol);
+            sldVol->setValue(settings_.getInt32(kSettings, QStringLiteral("Volume"), 200));
+        }
+        files.DialogLastpath = settings_.get(kSettings, QStringLiteral("DialogLastpath"),
+                                             platform::defaultDialogDirectory());
 
         step = 12;
         UpdateColors();
@@ -405,17 +742,20 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
         if (!firstRun) {
             step = 141;
             winamp.StartWinamp(winamp.WinampPath);
+            // The player plays at the volume the user left the knob at.
+            winamp.SetWinampVolume(uint8_t(sldVol->value()));
 
             step = 142;
             FBrowsePath->setText(musicDirectories);
+            SplitMP3Directories();
 
             step = 143;
             if (namesPlaylist(playlistFile)) {
-                FActPlaylist->setText(playlistFile);
+                fileName1.setText(playlistFile);
                 loadStatus = playlists.FuncReadPlaylistAndDisplay(playlistFile, true, 1);
                 playlists.SelectSong(player.CurrentIndex1, 1);
             } else {
-                FActPlaylist->clear();
+                fileName1.setText(QString());
             }
 
             step = 144;
@@ -426,10 +766,10 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
 
             step = 146;
             if (namesPlaylist(playlistFile2)) {
-                PlaylistFile2 = playlistFile2;
+                fileName2.setText(playlistFile2);
                 loadStatus = playlists.FuncReadPlaylistAndDisplay(playlistFile2, true, 2);
             } else {
-                PlaylistFile2.clear();
+                fileName2.setText(QString());
             }
         }
 
@@ -439,8 +779,27 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
             repaint();
         }
 
+        step = 17;
+        const bool trayShown = platform_.tray && platform_.tray->available();
+        if (trayShown)
+            platform_.tray->add(windowIcon(), QStringLiteral("Kiva MP3 Player!"));
+
         step = 18;
-        status.setText(loadStatus);
+        if (trayShown) {
+            status.setText(loadStatus);
+        } else {
+            // With no tray to come back from, the window must stay in sight.
+            const QString noTray = QStringLiteral("Kein Infobereich (Tray) verfügbar - das Fenster bleibt sichtbar.");
+            status.setText(loadStatus.isEmpty() ? noTray : loadStatus + QStringLiteral(" - ") + noTray);
+            if (!isVisible()) {
+                QMainWindow::show();
+                repaint();
+            }
+        }
+
+        step = 19;
+        if (show && !isVisible())
+            QMainWindow::show();
 
         step = 20;
         if (isVisible())

@@ -40,7 +40,7 @@ std::unique_ptr<KivaMP3PlayerMain> SubMain(const platform::Platform &platform,
         window->PlayAtStart = options.playAtStart;
         window->load(show);
         if (!show)
-            window->hide();
+            window->hideToTray();
     } catch (const std::exception &e) {
         platform.dialogs->message(QStringLiteral("Fehler in Submain in Zeile ") + QString::number(line)
                                   + QStringLiteral(": ") + QString::fromUtf8(e.what()));

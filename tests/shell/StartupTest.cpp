@@ -1,61 +1,19 @@
-#include "TempDir.h"
-#include "platform/Platform.h"
-#include "platform/doubles/FakePlayerWindow.h"
-#include "platform/doubles/FixedEnvironment.h"
-#include "platform/doubles/ManualClock.h"
-#include "platform/doubles/MemorySettingsStore.h"
-#include "platform/doubles/ScriptedDialogs.h"
-#include "platform/doubles/ScriptedRandom.h"
-#include "platform/doubles/ScriptedMp3Probe.h"
-#include "shell/MainWindow.h"
-#include "shell/SubMain.h"
+#include "ShellFixture.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QRadioButton>
 #include <QLineEdit>
 #include <QListView>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace kiva;
 
 namespace {
 
-class StartupTest : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    platform::ScriptedDialogs dialogs;
-    platform::ManualClock clock;
-    platform::FixedEnvironment environment;
-    platform::MemorySettingsStore settings;
-    platform::FakePlayerWindow playerWindow;
-    platform::ScriptedRandom random;
-    platform::ScriptedMp3Probe mp3probe;
-    platform::Platform platform{&dialogs, &clock, &environment, &playerWindow, &random, &mp3probe};
-
-    void set(const QString &key, const QString &value) { settings.values[{"Settings", key}] = value; }
-
-    // A set-up user: a player path and music folders stored.
-    void configured()
-    {
-        set("WinampPath", "/usr/bin/mpv");
-        set("UserMP3Directory", "/musik/a\r\n/musik/b");
-    }
-
-    std::unique_ptr<KivaMP3PlayerMain> start(const QString &words = {})
-    {
-        environment.words = words;
-        return SubMain(platform, settings);
-    }
-
-    static QStringList items(KivaMP3PlayerMain &w)
-    {
-        QStringList out;
-        for (int i = 0; i < w.FPlaylist->model()->rowCount(); ++i)
-            out << w.FPlaylist->model()->index(i, 0).data().toString();
-        return out;
-    }
-};
+class StartupTest : public test::ShellTest {};
 
 TEST_F(StartupTest, ShowsPlaylistOneWithItsLoadStatus)
 {
@@ -73,13 +31,23 @@ TEST_F(StartupTest, ShowsPlaylistOneWithItsLoadStatus)
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(items(*w), QStringList({"1. Erstes Lied", "2. Zweites"}));
     EXPECT_EQ(w->FActPlaylist->text(), file);
-    EXPECT_EQ(w->FBrowsePath->text(), "/musik/a\r\n/musik/b");
+    EXPECT_EQ(w->FBrowsePath->text(), "/musik/a, /musik/b");
+    EXPECT_EQ(w->musicRoots, QStringList({"/musik/a", "/musik/b"}));
+    EXPECT_TRUE(tray.present());
+    EXPECT_EQ(tray.toolTips, QStringList{"Kiva MP3 Player!"});
     EXPECT_TRUE(w->FStatus->text().startsWith("Playliste 1 aus Datei geladen in "));
     EXPECT_TRUE(w->FStatus->text().endsWith(" s  ----->>>  2 Songs"));
     EXPECT_EQ(w->playlists.selectedRows(1), QList<int>{1});
     EXPECT_EQ(w->player.PlayMode, 0);
     EXPECT_FALSE(w->playlists.PlaylistChanged);
-    EXPECT_EQ(w->ScrollWidth, 43);
+    EXPECT_EQ(w->monitor.ScrollWidth, 43);
+    for (QLabel *l : {w->lblTrackName, w->lblTime, w->LMP3Bitrate, w->LMP3Samplerate, w->LSleepmode})
+        EXPECT_EQ(l->text(), QString()) << l->objectName().toStdString();
+    EXPECT_EQ(w->sldVol->value(), 200);
+    EXPECT_EQ(playerWindow.volume, 200);
+    EXPECT_TRUE(w->tmrTime->isActive());
+    EXPECT_EQ(w->tmrTime->interval(), 750);
+    EXPECT_FALSE(w->tmrTitleScroll->isActive());
     // Every control the tests look for carries its name.
     for (const char *name : {"FPlaylist", "FActPlaylist", "FBrowsePath", "FStatus", "FTest", "FTest2", "Version"})
         EXPECT_NE(w->findChild<QWidget *>(name), nullptr) << name;
@@ -94,7 +62,7 @@ TEST_F(StartupTest, PlaylistTwoIsReadAndItsStatusWins)
 
     auto w = start();
     EXPECT_EQ(w->playlists.SongList2.size(), 3);
-    EXPECT_EQ(w->PlaylistFile2, two);
+    EXPECT_EQ(w->fileName2.text(), two);
     EXPECT_TRUE(w->FStatus->text().startsWith("Playliste 2 aus Datei geladen in "));
     EXPECT_EQ(items(*w), QStringList{"1. Erstes Lied"});
     EXPECT_EQ(w->playlists.TitleList, QStringList{"Erstes Lied"});
@@ -207,10 +175,13 @@ TEST_F(StartupTest, PlayerStateAndHistoryComeFromTheSettings)
     configured();
     set("PlaylistFile", dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n/musik/a/Zweites.mp3:3\r\n"));
     set("ShuffleStatus", "True");
+    set("Volume", "150");
     settings.values[{"PreviousSongs", "Prev01"}] = "1";
     settings.values[{"PreviousSongs", "Prev02"}] = "57"; // from an older, longer list
     auto w = start();
     EXPECT_TRUE(w->player.ShuffleStatus);
+    EXPECT_EQ(w->sldVol->value(), 150);
+    EXPECT_EQ(w->lblTrackName->text(), QString()); // the volume was set, not moved
     EXPECT_TRUE(w->MenuShuffleStatus->isChecked());
     EXPECT_EQ(w->lblShuffle->palette().color(QPalette::WindowText), QColor(0, 192, 0));
     EXPECT_EQ(w->LAutoCue->palette().color(QPalette::WindowText), QColor(0, 64, 0));

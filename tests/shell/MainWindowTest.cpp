@@ -1,0 +1,336 @@
+#include "ShellFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace kiva;
+using Answer = kiva::platform::MessageAnswer;
+using Call = kiva::platform::FakePlayerWindow::Call;
+
+namespace {
+
+class MainWindowTest : public test::ShellTest {
+protected:
+    QString listFile;
+    bool ended = false;
+
+    std::unique_ptr<KivaMP3PlayerMain> startWithSongs(const QString &words = {})
+    {
+        configured();
+        listFile = dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n/musik/a/Zweites.mp3:3\r\n"
+                                         "/musik/a/Drittes.mp3:1\r\n/musik/a/Viertes.mp3:0\r\n");
+        set("PlaylistFile", listFile);
+        auto w = start(words);
+        w->endProgram = [this] { ended = true; };
+        return w;
+    }
+
+    QString stored(const QString &section, const QString &key) const
+    {
+        return settings.get(section, key, "<missing>");
+    }
+
+    bool closeCommandSent() const
+    {
+        for (const Call &c : playerWindow.callsOf(Call::Post))
+            if (c.wParam == 40001)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(MainWindowTest, ClosingWritesTheSettingsAndClosesThePlayer)
+{
+    auto w = startWithSongs();
+    w->move(120, 80);
+    w->player.ShuffleStatus = true;
+    w->player.CurrentIndex1 = 2;
+    w->sldVol->setValue(99);
+    w->transport.PlaySong(1, 1);
+    w->transport.PlaySong(3, 1);
+
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(dialogs.messages.empty()); // an unchanged playlist asks nothing
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(stored("Settings", "PlaylistFile"), listFile);
+    EXPECT_EQ(stored("Settings", "UserMP3Directory"), "/musik/a, /musik/b");
+    EXPECT_EQ(stored("Settings", "ShuffleStatus"), "True");
+    EXPECT_EQ(stored("Settings", "CurrentPlaylistPosition"), "3");
+    EXPECT_EQ(stored("Settings", "Volume"), "99");
+    EXPECT_EQ(stored("Settings", "DialogLastpath"), w->files.DialogLastpath);
+    EXPECT_EQ(stored("Screen", "FormPositionLeft"), QString::number(w->pos().x()));
+    EXPECT_EQ(stored("Screen", "FormPositionTop"), QString::number(w->pos().y()));
+    EXPECT_EQ(stored("PreviousSongs", "Prev01"), "3");
+    EXPECT_EQ(stored("PreviousSongs", "Prev02"), "1");
+    EXPECT_EQ(stored("PreviousSongs", "Prev20"), "0");
+    EXPECT_FALSE(tray.present());
+    EXPECT_TRUE(closeCommandSent());
+    EXPECT_TRUE(launcher.started.empty());
+}
+
+TEST_F(MainWindowTest, SavePromptOnAChangedPlaylist)
+{
+    const QString prompt = "Möchten Sie die Änderungen in der Playliste \"%1\" speichern?";
+    {
+        // Cancel: everything stays, but the player settings are written.
+        auto w = startWithSongs();
+        w->playlists.PlaylistChanged = true;
+        dialogs.answers = {Answer::Cancel};
+        EXPECT_FALSE(w->close());
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text, prompt.arg(listFile));
+        EXPECT_EQ(dialogs.messages[0].title, "Kiva MP3Player");
+        EXPECT_EQ(dialogs.messages[0].buttons, platform::MessageButtons::YesNoCancel);
+        EXPECT_FALSE(ended);
+        EXPECT_TRUE(tray.present());
+        EXPECT_FALSE(closeCommandSent());
+        EXPECT_EQ(stored("Settings", "PlaylistFile"), listFile);
+        EXPECT_EQ(w->playlists.SongList.size(), 4);
+
+        // No: ends without saving.
+        w->playlists.SongList.removeLast();
+        dialogs.answers = {Answer::No};
+        EXPECT_TRUE(w->close());
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(test::readBytes(listFile).count('\n'), 4);
+    }
+    {
+        // Yes: saved to its file, then ends.
+        ended = false;
+        dialogs.messages.clear();
+        auto w = startWithSongs();
+        w->playlists.SongList.removeFirst();
+        w->playlists.PlaylistChanged = true;
+        dialogs.answers = {Answer::Yes};
+        EXPECT_TRUE(w->close());
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(test::readBytes(listFile),
+                  QByteArray("/musik/a/Zweites.mp3:3\r\n/musik/a/Drittes.mp3:1\r\n/musik/a/Viertes.mp3:0\r\n"));
+    }
+}
+
+TEST_F(MainWindowTest, AFailedSaveOnCloseKeepsTheProgramOpen)
+{
+    auto w = startWithSongs();
+    // The playlist's folder turned read-only: the file cannot be replaced.
+    const QString folder = dir.file("locked");
+    QDir().mkpath(folder);
+    const QString locked = folder + "/liste.txt";
+    QFile::copy(listFile, locked);
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    w->fileName1.setText(locked);
+    w->playlists.PlaylistChanged = true;
+    dialogs.answers = {Answer::Yes};
+    EXPECT_FALSE(w->close());
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(w->FStatus->text().startsWith("Fehler")) << w->FStatus->text().toStdString();
+    EXPECT_TRUE(w->playlists.PlaylistChanged);
+    chmod(QFile::encodeName(locked).constData(), 0644);
+}
+
+TEST_F(MainWindowTest, PendingUpdateStartsTheUpdaterOnClose)
+{
+    environment.directory = "/opt/kiva";
+    auto w = startWithSongs();
+    w->UpdatePending = true;
+    EXPECT_TRUE(w->close());
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0].program, "/opt/kiva/KivaMP3Update");
+}
+
+TEST_F(MainWindowTest, HidingToTheTrayAndComingBack)
+{
+    auto w = startWithSongs();
+    ASSERT_TRUE(w->isVisible());
+    w->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 2000);
+    EXPECT_TRUE(tray.present());
+
+    tray.click(platform::TrayIcon::Click::Left);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+
+    QTest::mouseClick(w->Version, Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    tray.click(platform::TrayIcon::Click::Double);
+    EXPECT_TRUE(w->isVisible());
+
+    // The tray menu: Open shows the window, Exit closes the program.
+    w->hideToTray();
+    tray.click(platform::TrayIcon::Click::Right);
+    EXPECT_TRUE(w->MenuPopupSys->isVisible());
+    EXPECT_EQ(w->MenuPopupSys->defaultAction(), w->MenuPopRestore);
+    w->MenuPopupSys->hide();
+    w->MenuPopRestore->trigger();
+    EXPECT_TRUE(w->isVisible());
+    w->MenuPopExit->trigger();
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(MainWindowTest, WithoutATrayTheWindowStaysInSight)
+{
+    tray.trayAvailable = false;
+    auto w = startWithSongs("/start");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->FStatus->text().contains("Tray")) << w->FStatus->text().toStdString();
+    QTest::mouseClick(w->Version, Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(MainWindowTest, SongStartsShowInTheTrayTooltip)
+{
+    auto w = startWithSongs();
+    w->transport.PlaySong(1, 1);
+    EXPECT_EQ(tray.toolTips.last(), "Kiva MP3 Player!: Zweites");
+}
+
+TEST_F(MainWindowTest, RightClickOnThePlaylistSelectsTheEntryUnderThePointer)
+{
+    auto w = startWithSongs();
+    w->resize(700, 600);
+    QCoreApplication::processEvents();
+    const QRect second = w->FPlaylist->visualRect(w->playlists.view(1).index(1));
+    w->playlists.selection(1).select(w->playlists.view(1).index(3), QItemSelectionModel::Select);
+    QTest::mouseClick(w->FPlaylist->viewport(), Qt::RightButton, {}, second.center());
+    EXPECT_EQ(w->playlists.selectedRows(1), QList<int>{1});
+    EXPECT_TRUE(w->MenuPlaylist->isVisible());
+    EXPECT_EQ(w->MenuPlaylist->defaultAction(), w->MenuPlaylistID3);
+    EXPECT_EQ(w->FStatus->text(), "/musik/a/Zweites.mp3"); // its priority and path shown
+    w->MenuPlaylist->hide();
+
+    // Below the last entry: no menu, the selection stays.
+    const QPoint below(second.center().x(), w->FPlaylist->viewport()->height() - 3);
+    ASSERT_FALSE(w->FPlaylist->indexAt(below).isValid());
+    QTest::mouseClick(w->FPlaylist->viewport(), Qt::RightButton, {}, below);
+    EXPECT_FALSE(w->MenuPlaylist->isVisible());
+    EXPECT_EQ(w->playlists.selectedRows(1), QList<int>{1});
+}
+
+TEST_F(MainWindowTest, PrioritiesAreShownAndSetOnTheSelection)
+{
+    auto w = startWithSongs();
+    // Showing never changes a priority.
+    for (int row : {0, 1, 2, 3}) {
+        w->playlists.SelectSong(row, 1);
+        w->ShowSelectedPriority();
+        const int p = w->playlists.SongList[row].back().digitValue();
+        EXPECT_TRUE(w->FPrio[p]->isChecked()) << row;
+        EXPECT_TRUE(w->MenuSetPrio[5 - p]->isChecked()) << row;
+    }
+    EXPECT_EQ(w->playlists.SongList.join('|'),
+              "/musik/a/Erstes Lied.mp3:5|/musik/a/Zweites.mp3:3|/musik/a/Drittes.mp3:1|/musik/a/Viertes.mp3:0");
+
+    // Three selected entries, tray menu "&2 = selten".
+    auto &sel = w->playlists.selection(1);
+    sel.clearSelection();
+    for (int row : {0, 2, 3})
+        sel.select(w->playlists.view(1).index(row), QItemSelectionModel::Select);
+    EXPECT_EQ(w->MenuSetPrio[3]->text(), "&2 = selten");
+    w->MenuSetPrio[3]->trigger();
+    EXPECT_EQ(w->playlists.SongList.join('|'),
+              "/musik/a/Erstes Lied.mp3:2|/musik/a/Zweites.mp3:3|/musik/a/Drittes.mp3:2|/musik/a/Viertes.mp3:2");
+    EXPECT_EQ(w->FStatus->text(), "Priorität 2 bei allen markierten Einträgen (3) gesetzt!");
+    EXPECT_FALSE(w->playlists.PlaylistChanged);
+
+    // The option buttons do the same.
+    sel.clearSelection();
+    sel.select(w->playlists.view(1).index(1), QItemSelectionModel::Select);
+    w->FPrio[0]->click();
+    EXPECT_TRUE(w->playlists.SongList[1].endsWith(":0"));
+    EXPECT_EQ(w->FStatus->text(), "Priorität 0 bei allen markierten Einträgen (1) gesetzt!");
+}
+
+TEST_F(MainWindowTest, DeletingEntries)
+{
+    auto w = startWithSongs();
+    auto &sel = w->playlists.selection(1);
+
+    sel.clearSelection();
+    w->DeleteSelectedSongs(1);
+    EXPECT_EQ(w->FStatus->text(), "0 Einträge gelöscht!");
+    EXPECT_TRUE(w->playlists.PlaylistChanged);
+    EXPECT_EQ(w->playlists.SongList.size(), 4);
+
+    w->transport.PlaySong(2, 1);
+
+    // Deleting from list 2 leaves the history of list 1.
+    w->playlists.SongList2 = {"/musik/b/X.mp3:5", "/musik/b/Y.mp3:5"};
+    w->playlists.FuncDisplayPlaylist(true, 2);
+    w->playlists.selection(2).select(w->playlists.view(2).index(0), QItemSelectionModel::Select);
+    w->DeleteSelectedSongs(2);
+    EXPECT_EQ(w->FStatus->text(), "1 Eintrag gelöscht!");
+    EXPECT_EQ(w->playlists.SongList2, QStringList{"/musik/b/Y.mp3:5"});
+    EXPECT_EQ(w->transport.PrevSongs.slot(1), 2);
+
+    // All of list 1: empty view and history.
+    for (int row = 0; row < 4; ++row)
+        sel.select(w->playlists.view(1).index(row), QItemSelectionModel::Select);
+    w->DeleteSelectedSongs(1);
+    EXPECT_EQ(w->FStatus->text(), "4 Einträge gelöscht!");
+    EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
+    EXPECT_TRUE(w->playlists.isEmpty(1));
+    EXPECT_EQ(w->transport.PrevSongs.slot(1), 0);
+    EXPECT_EQ(w->MenuPrev[1]->text(), "...");
+}
+
+TEST_F(MainWindowTest, ControlsMenusAndKeys)
+{
+    auto w = startWithSongs();
+    struct Named {
+        const char *name;
+        const char *text;
+    };
+    for (const Named &n : {Named{"BPLOpen", "Playliste öffnen"}, Named{"BPLSave", "Playliste speichern"},
+                           Named{"BUpdateList", "Playliste aktualisieren"},
+                           Named{"BCreateList", "Playliste erstellen"},
+                           Named{"BPlaylist2", "Playliste 2 anzeigen"}, Named{"BLast", "Previous"},
+                           Named{"BStop", "Stop"}, Named{"BPlay", "Play"}, Named{"BPause", "Pause"},
+                           Named{"BNext", "Next"}}) {
+        auto *b = w->findChild<QPushButton *>(n.name);
+        ASSERT_NE(b, nullptr) << n.name;
+        EXPECT_EQ(b->text(), QString::fromUtf8(n.text));
+    }
+    for (const Named &n : {Named{"MenuDateiOpenPlaylist", "Playliste &öffnen..."},
+                           Named{"MenuDateiSavePlaylist", "Playliste &speichern..."},
+                           Named{"MenuDateiPlaylistSaveAs", "Playliste speichern &unter..."},
+                           Named{"MenuDateiBeenden", "&Beenden"}, Named{"MenuEinstellungen", "&Einstellungen"},
+                           Named{"MenuUpdate", "&Update"}, Named{"MenuNews", "&News"}, Named{"MenuAbout", "&?"},
+                           Named{"MenuPopRestore", "&Open"}, Named{"MenuNext", "&Next          >>"},
+                           Named{"MenuPause", "P&ause         ||"}, Named{"MenuPlay", "&Play            >"},
+                           Named{"MenuStop", "&Stop            -"}, Named{"MenuPrevious", "P&revious    <<"},
+                           Named{"MenuShuffleStatus", "Shu&ffle"}, Named{"MenuPopExit", "&Exit"},
+                           Named{"MenuPlaylistID3", "ID3 Tag bearbeiten"}}) {
+        auto *a = w->findChild<QAction *>(n.name);
+        ASSERT_NE(a, nullptr) << n.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(n.text));
+    }
+    EXPECT_EQ(w->MenuDatei->title(), "&Datei");
+    EXPECT_EQ(w->MenuSetPrioHead->title(), "Priorität &setzen");
+    EXPECT_EQ(w->FSleepmodeTime->count(), 9);
+    EXPECT_EQ(w->rememberedSleepTime, "20 min");
+    EXPECT_EQ(w->findChild<QWidget *>("FPrio(5)"), w->FPrio[5]);
+    EXPECT_EQ(w->findChild<QWidget *>("PL(2)"), w->PL[2]);
+
+    QTest::keyClick(w->FPlaylist, Qt::Key_Escape);
+    EXPECT_EQ(w->LastKeyCode, 27);
+    QTest::keyClick(w->FPlaylist, Qt::Key_A);
+    EXPECT_EQ(w->LastKeyCode, 65);
+}
+
+TEST_F(MainWindowTest, SettingsHandOverThroughFuncSetEnv)
+{
+    auto w = startWithSongs();
+    settings.values[{"Settings", "WinampPath"}] = "/opt/player";
+    w->FBrowsePath->setText("/x\r\n/y, /z");
+    w->FuncSetEnv();
+    EXPECT_EQ(w->winamp.WinampPath, "/opt/player");
+    EXPECT_EQ(w->FBrowsePath->text(), "/x, /y, /z");
+    EXPECT_EQ(w->musicRoots, QStringList({"/x", "/y", "/z"}));
+}
+
+} // namespace
