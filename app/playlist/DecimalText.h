@@ -25,3 +25,16 @@ inline QString decimalText(double value, int decimals = 2, const QLocale &locale
 }
 
 } // namespace kiva
+
+namespace kiva {
+
+// A single-precision number as the system writes one: up to seven
+// significant digits, the locale's decimal separator.
+inline QString singleText(float value, const QLocale &locale = QLocale())
+{
+    QLocale l(locale);
+    l.setNumberOptions(QLocale::OmitGroupSeparator);
+    return l.toString(double(value), 'g', 7);
+}
+
+} // namespace kiva
