@@ -381,12 +381,22 @@ PlayerHandle MpvPlayerWindow::findWindow(const QString &)
     const qint64 pid = r[0].isNumber() ? r[0].data.toInteger() : 0;
     if (pid <= 0 || pid > static_cast<qint64>(UINT32_MAX))
         return 0;
-    // A player that has just opened its socket takes commands only once it
-    // went idle; one already playing never sends that event again.
-    const bool ready = r[1].flag() || (r[2].isNumber() && r[2].data.toInteger() > 0)
-                       || connection->idleSeen();
-    if (!ready && !connection->waitForIdle(deadline))
-        return 0;
+    if (pid == lastStartedPid_ && !startSettled_) {
+        // The player we just started answers "idle" before it has finished
+        // starting: commands sent then are overtaken by its own start-up,
+        // which plays the first entry. Its first idle event is the sign.
+        // Only when that event was missed (we came late) does idle-active
+        // count.
+        if (!connection->waitForIdle(deadline) && !r[1].flag())
+            return 0;
+        startSettled_ = true;
+    } else {
+        // One already running never sends that event again.
+        const bool ready = r[1].flag() || (r[2].isNumber() && r[2].data.toInteger() > 0)
+                           || connection->idleSeen();
+        if (!ready && !connection->waitForIdle(deadline))
+            return 0;
+    }
     if (static_cast<PlayerHandle>(pid) != handle_)
         rememberedEntry_ = -1;
     connection_ = std::move(connection);
@@ -398,6 +408,7 @@ bool MpvPlayerWindow::usable(PlayerHandle window)
 {
     if (window == 0 || window != handle_ || !connection_)
         return false;
+    connection_->drain(); // notices a player that went away since the last call
     if (!connection_->alive()) {
         close();
         return false;
@@ -414,17 +425,20 @@ int32_t MpvPlayerWindow::sendMessage(PlayerHandle window, uint32_t message, int3
 
 int32_t MpvPlayerWindow::playState()
 {
+    // One request instead of three: the monitor asks this on every tick.
     const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
-    const std::vector<Reply> r = connection_->call(
-        {getProperty("idle-active"), getProperty("eof-reached"), getProperty("pause")}, deadline);
-    // pause stays set while idle, so idleness decides first.
-    if (!r[0].success || r[0].data.toBool())
+    const Reply r = connection_->call(
+        {QJsonArray{QStringLiteral("expand-text"), QStringLiteral("${idle-active} ${eof-reached} ${pause}")}},
+        deadline)[0];
+    const QStringList words = r.data.toString().split(QLatin1Char(' '));
+    if (!r.success || words.size() != 3)
         return 0;
-    if (r[1].flag())
+    const auto yes = [&](int i) { return words[i] == QLatin1String("yes"); };
+    // pause stays set while idle, so idleness decides first; eof-reached is
+    // "(unavailable)" while idle.
+    if (yes(0) || yes(1))
         return 0;
-    if (!r[2].success)
-        return 0;
-    return r[2].data.toBool() ? 3 : 1;
+    return yes(2) ? 3 : 1;
 }
 
 int32_t MpvPlayerWindow::currentEntry()
@@ -616,6 +630,7 @@ void MpvPlayerWindow::startProgram(const QString &path)
         throw PlayerFailure(process.errorString(), number);
     }
     lastStartedPid_ = pid;
+    startSettled_ = false;
 }
 
 } // namespace kiva::platform

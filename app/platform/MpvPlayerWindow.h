@@ -67,6 +67,7 @@ private:
     // player this stands for does not.
     int32_t rememberedEntry_ = -1;
     qint64 lastStartedPid_ = 0;
+    bool startSettled_ = false; // the started player has sent its first idle event
 };
 
 } // namespace kiva::platform

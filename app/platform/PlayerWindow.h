@@ -47,8 +47,8 @@ private:
 };
 
 // Messages to a handle of 0, to a stale handle or to a player that does not
-// answer in time are lost: sends answer 0, the title is empty. None of these
-// operations blocks for longer than the implementation's request timeout.
+// answer in time are lost: sends answer 0, the title is empty. No request to
+// the player waits longer than the implementation's request timeout.
 class PlayerWindowApi {
 public:
     virtual ~PlayerWindowApi() = default;

@@ -1,6 +1,9 @@
 #include "MainWindow.h"
 
 #include "AppIcon.h"
+#include "appearance/KivaMP3Settings.h"
+#include "appearance/KivaMp3Tree.h"
+#include "appearance/KivaSlider.h"
 #include "ClickLabel.h"
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
@@ -189,6 +192,7 @@ PlaybackMonitor::Hooks KivaMP3PlayerMain::monitorHooks()
         if (FPlaylist->isVisible())
             FPlaylist->setFocus();
     };
+    h.sliderSetValue = [this](const QString &name, int value) { KivaSlider1->SetValue(name, value); };
     return h;
 }
 
@@ -215,6 +219,23 @@ void KivaMP3PlayerMain::connectMonitor()
     connect(sldVol, &QSlider::valueChanged, this, [this](int v) { monitor.volumeChanged(v); });
     connect(sldVol, &QSlider::sliderReleased, this, [this] { monitor.volumeReleased(); });
 
+    SliderHost slider;
+    slider.setMonitorRunning = [this](bool on) {
+        if (on)
+            tmrTime->start();
+        else
+            tmrTime->stop();
+    };
+    slider.setPositionDragging = [this](bool on) { monitor.PositionDragging = on; };
+    slider.setTitleScrollPaused = [this](bool on) { monitor.TitleScrollPaused = on; };
+    slider.clearLastTrackName = [this] { monitor.LastTrackName.clear(); };
+    slider.focusPlaylist = [this] {
+        if (FPlaylist->isVisible())
+            FPlaylist->setFocus();
+    };
+    slider.jumpToTime = [this](int32_t seconds, int32_t ms) { return winamp.JumpToTime(seconds, ms); };
+    KivaSlider1->setHost(std::move(slider));
+
     tmrTime->start();
 }
 
@@ -227,6 +248,9 @@ void KivaMP3PlayerMain::buildControls()
 
     buildDisplay(central);
     layout->addWidget(Picture1);
+    KivaSlider1 = new KivaSlider(central);
+    KivaSlider1->setObjectName(QStringLiteral("KivaSlider1"));
+    layout->addWidget(KivaSlider1);
 
     auto *transportRow = new QHBoxLayout;
     BLast = makeButton("BLast", QStringLiteral("Previous"), central);
@@ -487,6 +511,7 @@ void KivaMP3PlayerMain::connectCommands()
     connect(MenuDateiSavePlaylist, &QAction::triggered, this, [this] { files.SavePlaylist1(); });
     connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [this] { files.SavePlaylist1As(); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
+    connect(MenuEinstellungen, &QAction::triggered, this, [this] { showSettings(); });
     connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });
 }
 
@@ -532,6 +557,28 @@ void KivaMP3PlayerMain::playlistRightClick(const QPoint &viewportPos)
     ShowSelectedPriority();
     playlists.SelectSong(index.row(), 1);
     MenuPlaylist->popup(FPlaylist->viewport()->mapToGlobal(viewportPos), MenuPlaylistID3);
+}
+
+KivaMP3Settings *KivaMP3PlayerMain::showSettings()
+{
+    if (!settingsWindow) {
+        SettingsHost host;
+        host.setBrowsePath = [this](const QString &t) { FBrowsePath->setText(t); };
+        host.setMainStatus = [this](const QString &t) { status.setText(t); };
+        host.funcSetEnv = [this] { FuncSetEnv(); };
+        host.startWinamp = [this](const QString &path) {
+            winamp.StartWinamp(path);
+            winamp.SetWinampVolume(uint8_t(sldVol->value()));
+        };
+        host.setUpdateValues = [this](uint8_t mode, int16_t minutes, int16_t days) {
+            UpdateMode = mode;
+            UpdateInterval = minutes;
+            UpdateIntervalRemind = days;
+        };
+        settingsWindow = new KivaMP3Settings(settings_, *platform_.dialogs, host, this);
+    }
+    settingsWindow->present();
+    return settingsWindow;
 }
 
 void KivaMP3PlayerMain::FuncSetEnv()
@@ -707,6 +754,9 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
         step = 5;
         rememberedSleepTime = FSleepmodeTime->currentText();
 
+        step = 8;
+        KivaSlider1->SetValue(QStringLiteral("SliderWidth"), 5860);
+
         step = 10;
         playlists.PlaylistChanged = false;
         player.PlayMode = 0;
@@ -739,7 +789,12 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
         QString loadStatus;
         firstRun = winamp.WinampPath == QLatin1String("0") || musicDirectories == QLatin1String("0")
                    || musicDirectories.isEmpty();
-        if (!firstRun) {
+        if (firstRun) {
+            KivaMP3Settings *w = showSettings();
+            w->FStatus->setText(
+                QStringLiteral("Bitte füllen Sie alle Felder aus und speichen die Einstellungen!"));
+            w->setFocus();
+        } else {
             step = 141;
             winamp.StartWinamp(winamp.WinampPath);
             // The player plays at the volume the user left the knob at.

@@ -11,6 +11,7 @@
 #include "playlist/TextLine.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,8 @@ class QTimer;
 namespace kiva {
 
 namespace platform { class SettingsStore; }
+class KivaMP3Settings;
+class KivaSlider;
 
 inline constexpr int kVersionMajor = 0;
 inline constexpr int kVersionMinor = 152;
@@ -74,6 +77,12 @@ public:
     bool MP3ProbeAvailable = false;
     bool firstRun = false;
     uint16_t LastKeyCode = 0;
+    // The update schedule the settings window hands over.
+    uint8_t UpdateMode = 0;
+    int16_t UpdateInterval = 0;
+    int16_t UpdateIntervalRemind = 0;
+    // The settings window, created on first use.
+    QPointer<KivaMP3Settings> settingsWindow;
     QString rememberedSleepTime; // the text of FSleepmodeTime at start
 
     // Controls.
@@ -103,6 +112,7 @@ public:
     QPushButton *BPlay = nullptr;
     QPushButton *BPause = nullptr;
     QPushButton *BNext = nullptr;
+    KivaSlider *KivaSlider1 = nullptr;
     QSlider *sldVol = nullptr;
     QCheckBox *FSleepmode = nullptr;
     QComboBox *FSleepmodeTime = nullptr;
@@ -155,6 +165,8 @@ public:
     void DeleteSelectedSongs(int16_t list);
     void RestoreCaption() { monitor.RestoreCaption(); }
     void FuncSetEnv();
+    // Shows the settings window, creating it when it does not exist.
+    KivaMP3Settings *showSettings();
     void SplitMP3Directories();
     // Writes the history to the settings store.
     void savePrevSongs();

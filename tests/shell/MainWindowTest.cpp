@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "appearance/KivaSlider.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -320,6 +321,22 @@ TEST_F(MainWindowTest, ControlsMenusAndKeys)
     EXPECT_EQ(w->LastKeyCode, 27);
     QTest::keyClick(w->FPlaylist, Qt::Key_A);
     EXPECT_EQ(w->LastKeyCode, 65);
+}
+
+TEST_F(MainWindowTest, PositionSliderSeeksThePlayingSong)
+{
+    auto w = startWithSongs();
+    playerWindow.lengthSeconds = 200;
+    w->transport.PlaySong(0, 1);
+    playerWindow.positionMs = 10000;
+    w->monitor.tick();
+    ASSERT_EQ(w->KivaSlider1->sliderMax(), 200);
+    // A click at the middle of the track jumps to the middle of the song.
+    const int middle = w->KivaSlider1->width() * 2930 / 5860;
+    QTest::mouseClick(w->KivaSlider1, Qt::LeftButton, {}, QPoint(middle, 5));
+    EXPECT_NEAR(playerWindow.positionMs, 100000, 2000);
+    EXPECT_TRUE(w->tmrTime->isActive());
+    EXPECT_FALSE(w->monitor.PositionDragging);
 }
 
 TEST_F(MainWindowTest, SettingsHandOverThroughFuncSetEnv)

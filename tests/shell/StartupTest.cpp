@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "appearance/KivaSlider.h"
 
 #include <QAction>
 #include <QLabel>
@@ -48,6 +49,8 @@ TEST_F(StartupTest, ShowsPlaylistOneWithItsLoadStatus)
     EXPECT_TRUE(w->tmrTime->isActive());
     EXPECT_EQ(w->tmrTime->interval(), 750);
     EXPECT_FALSE(w->tmrTitleScroll->isActive());
+    EXPECT_EQ(w->KivaSlider1->sliderWidth(), 5860);
+    EXPECT_EQ(w->findChild<QWidget *>("KivaSlider1"), w->KivaSlider1);
     // Every control the tests look for carries its name.
     for (const char *name : {"FPlaylist", "FActPlaylist", "FBrowsePath", "FStatus", "FTest", "FTest2", "Version"})
         EXPECT_NE(w->findChild<QWidget *>(name), nullptr) << name;

@@ -55,7 +55,7 @@ public:
 
     PlayerHandle findWindow(const QString &className) override
     {
-        calls.push_back({Call::Find, 0, 0, 0, 0, className});
+        calls.push_back({Call::Find, 0, 0, 0, 0, className, 0, 0});
         if (onFind)
             onFind();
         if (startCountdown_ > 0 && --startCountdown_ == 0)
@@ -65,7 +65,7 @@ public:
 
     int32_t sendMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam) override
     {
-        calls.push_back({Call::Send, window, message, wParam, lParam});
+        calls.push_back({Call::Send, window, message, wParam, lParam, {}, 0, 0});
         if (!reaches(window) || message != kMsgUser)
             return 0;
         const bool loaded = state != State::Stopped;
@@ -115,7 +115,7 @@ public:
 
     bool postMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam) override
     {
-        calls.push_back({Call::Post, window, message, wParam, lParam});
+        calls.push_back({Call::Post, window, message, wParam, lParam, {}, 0, 0});
         if (!reaches(window))
             return false;
         if (message != kMsgCommand)
@@ -147,7 +147,7 @@ public:
 
     QString windowText(PlayerHandle window) override
     {
-        calls.push_back({Call::Title, window});
+        calls.push_back({Call::Title, window, 0, 0, 0, {}, 0, 0});
         if (!reaches(window))
             return {};
         if (!title.isEmpty())
@@ -163,7 +163,7 @@ public:
 
     void startProgram(const QString &path) override
     {
-        calls.push_back({Call::Start, 0, 0, 0, 0, path});
+        calls.push_back({Call::Start, 0, 0, 0, 0, path, 0, 0});
         if (startFails)
             throw PlayerFailure(QStringLiteral("Program cannot be started"), startFailureNumber);
         started << path;

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "SliderMath.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+class QTimer;
+
+namespace kiva {
+
+// What the slider does to the window that shows it. Any member may be left
+// empty.
+struct SliderHost {
+    std::function<void(bool on)> setMonitorRunning;     // tmrTime
+    std::function<void(bool on)> setPositionDragging;
+    std::function<void(bool on)> setTitleScrollPaused;
+    std::function<void()> clearLastTrackName;
+    std::function<void()> focusPlaylist;                // FPlaylist
+    // JumpToTime(seconds, milliseconds); may throw WinampOverflow.
+    std::function<int32_t(int32_t seconds, int32_t milliseconds)> jumpToTime;
+};
+
+// The song position slider: a black bar with a green track and a round knob
+// that glides to its target instead of jumping. Geometry is kept in twips
+// and drawn at the screen's logical dpi.
+class KivaSlider : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int16_t kInitialSliderWidth = 5000;
+    static constexpr int kDesignWidthTwips = 4995;
+    static constexpr int kDesignHeightTwips = 285;
+    static constexpr int kBackHeightTwips = 255;
+    static constexpr int kLineYTwips = 120;
+    static constexpr int kKnobSizeTwips = 255;
+    static constexpr int kGlideIntervalMs = 20;
+
+    explicit KivaSlider(QWidget *parent = nullptr);
+
+    void setHost(SliderHost host) { host_ = std::move(host); }
+
+    // "SliderWidth", "LineBorderColor", "LineBorderWidth",
+    // "ShapeBackFillColor", "Shape1FillColor", "SliderMax", "SliderValue";
+    // other names, and values the setting cannot hold, change nothing.
+    void SetValue(const QString &name, int32_t value);
+
+    // One tick of TimerSlider.
+    void glideTick();
+
+    int16_t sliderWidth() const { return sliderWidth_; }
+    int16_t sliderMax() const { return sliderMax_; }
+    float targetPosition() const { return target_; }
+    float smoothedTarget() const { return glide_.smoothedTarget; }
+    float knobLeft() const { return glide_.knobLeft; }
+    int widthTwips() const { return widthTwips_; }
+    QColor lineColor() const { return lineColor_; }
+    int lineWidth() const { return lineWidth_; }
+    QColor backColor() const { return backColor_; }
+    QColor knobColor() const { return knobColor_; }
+    const QTimer *glideTimer() const { return timer_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    double dpi() const;
+    double px(double twips) const;
+    float twipsAt(const QMouseEvent *event) const;
+    void applyWidth();
+    void jumpTo(float x);
+
+    SliderHost host_;
+    QTimer *timer_ = nullptr;
+    slider::Glide glide_;
+    float target_ = 0.0f;
+    int16_t sliderMax_ = 0;
+    int16_t sliderWidth_ = kInitialSliderWidth;
+    // The drawn width of the bar and the track; the design size until
+    // "SliderWidth" arrives.
+    int widthTwips_ = kDesignWidthTwips;
+    QColor backColor_{0, 0, 0};
+    QColor lineColor_{0, 255, 0};
+    int lineWidth_ = 1; // pixels at any dpi, like a line's border width
+    QColor knobColor_{0, 0, 192};
+};
+
+// A colour number red + 256 × green + 65536 × blue; the top byte is not
+// looked at.
+QColor colorFromRgbNumber(int32_t value);
+
+} // namespace kiva

@@ -1,0 +1,219 @@
+// The cost of talking to the real player: one query through WinampModule and
+// the player layer against a bare IPC round trip, one monitor tick, and the
+// start of the player against mpv's own process start.
+
+#include "BenchSupport.h"
+#include "platform/MpvPlayerWindow.h"
+#include "platform/Dialogs.h"
+#include "playback/WinampModule.h"
+#include "playlist/TextLine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace kiva;
+using kiva::bench::Clock;
+
+namespace {
+
+const QString kMpv = QStringLiteral("/usr/bin/mpv");
+
+class SilentDialogs final : public platform::Dialogs {
+public:
+    platform::MessageAnswer message(const QString &text, platform::MessageButtons, const QString &) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return platform::MessageAnswer::Ok;
+    }
+    std::optional<QString> openFile(const platform::FileDialogRequest &) override { return std::nullopt; }
+    std::optional<QString> saveFile(const platform::FileDialogRequest &) override { return std::nullopt; }
+};
+
+struct Stats {
+    double median;
+    double p99;
+};
+
+template <typename F>
+Stats measure(int runs, F &&f)
+{
+    std::vector<double> t;
+    t.reserve(static_cast<size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = Clock::now();
+        f();
+        t.push_back(bench::secondsSince(t0));
+    }
+    std::sort(t.begin(), t.end());
+    return {t[t.size() / 2], t[std::min(t.size() - 1, t.size() * 99 / 100)]};
+}
+
+// A blocking client with nothing but a socket, a write and reads to the
+// matching reply: the floor any layer above it can reach.
+class BareClient {
+public:
+    explicit BareClient(const QString &path)
+    {
+        sockaddr_un a;
+        std::memset(&a, 0, sizeof a);
+        a.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(path);
+        std::memcpy(a.sun_path, p.constData(), std::min(sizeof a.sun_path - 1, static_cast<size_t>(p.size())));
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+            qFatal("bench: cannot connect to the player");
+    }
+    ~BareClient() { ::close(fd_); }
+
+    void getTimePos()
+    {
+        const int id = ++id_;
+        char line[128];
+        const int n = std::snprintf(line, sizeof line,
+                                    "{\"command\":[\"get_property\",\"time-pos\"],\"request_id\":%d}\n", id);
+        if (::send(fd_, line, static_cast<size_t>(n), MSG_NOSIGNAL) != n)
+            qFatal("bench: write failed");
+        char key[32];
+        std::snprintf(key, sizeof key, "\"request_id\":%d,", id);
+        for (;;) {
+            const qsizetype nl = in_.indexOf('\n');
+            if (nl >= 0) {
+                const bool mine = in_.left(nl).contains(key);
+                in_.remove(0, nl + 1);
+                if (mine)
+                    return;
+                continue;
+            }
+            char buf[4096];
+            const ssize_t r = ::recv(fd_, buf, sizeof buf, 0);
+            if (r <= 0)
+                qFatal("bench: player went away");
+            in_.append(buf, r);
+        }
+    }
+
+private:
+    int fd_ = -1;
+    int id_ = 0;
+    QByteArray in_;
+};
+
+bool gone(qint64 pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray s = stat.readAll();
+    return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+void waitGone(qint64 pid)
+{
+    for (int i = 0; i < 500 && !gone(pid); ++i)
+        QThread::msleep(10);
+    if (!gone(pid))
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+platform::MpvPlayerOptions optionsIn(const QTemporaryDir &dir)
+{
+    platform::MpvPlayerOptions o;
+    o.socketPath = dir.filePath(QStringLiteral("player.sock"));
+    o.extraArguments = {QStringLiteral("--ao=null"), QStringLiteral("--no-config")};
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    SilentDialogs dialogs;
+    TextLine status;
+
+    std::printf("bench_player: the real player (mpv) over its IPC socket\n");
+
+    // Start-up: mpv's own process start, then StartWinamp up to a usable player.
+    const int starts = 5;
+    const double version = bench::medianSeconds(starts, [] {
+        QProcess p;
+        p.start(kMpv, {QStringLiteral("--version")});
+        p.waitForFinished(10000);
+    });
+    std::vector<double> startTimes;
+    for (int i = 0; i < starts; ++i) {
+        platform::MpvPlayerWindow bridge(optionsIn(dir));
+        WinampModule module(bridge, dialogs, status);
+        const auto t0 = Clock::now();
+        module.StartWinamp(kMpv);
+        startTimes.push_back(bench::secondsSince(t0));
+        module.SendWinampCommand(40001);
+        waitGone(bridge.lastStartedPid());
+    }
+    std::sort(startTimes.begin(), startTimes.end());
+    const double start = startTimes[startTimes.size() / 2];
+
+    // One player for the round trips, playing a long silent song.
+    platform::MpvPlayerWindow bridge(optionsIn(dir));
+    WinampModule module(bridge, dialogs, status);
+    module.StartWinamp(kMpv);
+    if (module.WinampWindow == 0)
+        qFatal("bench: the player did not start");
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF), frame[1] = char(0xFB), frame[2] = char(0x90), frame[3] = char(0x64);
+    QFile song(dir.filePath(QStringLiteral("long.mp3")));
+    song.open(QIODevice::WriteOnly);
+    song.write(frame.repeated(20000)); // about nine minutes
+    song.close();
+    module.AddFileToWinamp(song.fileName());
+    module.SendWinampCommand(40158);
+    module.SendWinampCommand(40045);
+    for (int i = 0; i < 500 && module.QueryWinamp(11).toInt32() == 0; ++i)
+        QThread::msleep(10);
+
+    BareClient bare(optionsIn(dir).socketPath);
+    const int runs = 3000;
+    for (int i = 0; i < 200; ++i) { // warm both paths
+        bare.getTimePos();
+        module.QueryWinamp(4);
+    }
+    const Stats rawTrip = measure(runs, [&] { bare.getTimePos(); });
+    const Stats query = measure(runs, [&] { module.QueryWinamp(4); });
+    const Stats state = measure(runs, [&] { module.QueryWinamp(2); });
+    // The requests of one monitor tick: state, position, bitrate, sample
+    // rate, length, and length and position again in the display steps.
+    const Stats tick = measure(runs / 3, [&] {
+        for (uint8_t code : {2, 4, 11, 10, 3, 3, 4})
+            module.QueryWinamp(code);
+    });
+    const qint64 pid = bridge.lastStartedPid();
+    module.SendWinampCommand(40001);
+    waitGone(pid);
+
+    auto us = [](double s) { return s * 1e6; };
+    std::printf("  %-44s median %8.1f us   p99 %8.1f us\n", "bare get_property round trip", us(rawTrip.median), us(rawTrip.p99));
+    std::printf("  %-44s median %8.1f us   p99 %8.1f us   %.2fx bare\n", "QueryWinamp(4) position", us(query.median), us(query.p99), query.median / rawTrip.median);
+    std::printf("  %-44s median %8.1f us   p99 %8.1f us   %.2fx bare\n", "QueryWinamp(2) play state", us(state.median), us(state.p99), state.median / rawTrip.median);
+    std::printf("  %-44s median %8.1f us   p99 %8.1f us   %.2fx bare\n", "monitor tick (7 queries)", us(tick.median), us(tick.p99), tick.median / rawTrip.median);
+    std::printf("  %-44s median %8.1f ms\n", "mpv --version (process start)", version * 1e3);
+    std::printf("  %-44s median %8.1f ms   %.2fx mpv --version\n", "StartWinamp to a usable player", start * 1e3, start / version);
+    bench::verdict("one query within 2x the bare round trip", query.median <= 2 * rawTrip.median);
+    bench::verdict("one tick within 10x the bare round trip", tick.median <= 10 * rawTrip.median);
+    bench::verdict("start-up within 1.5x of mpv's own process start", start <= 1.5 * version);
+    return 0;
+}

@@ -1,0 +1,516 @@
+#include "TempDir.h"
+#include "appearance/KivaMP3Settings.h"
+#include "appearance/KivaMp3Tree.h"
+#include "platform/Defaults.h"
+#include "platform/doubles/MemorySettingsStore.h"
+#include "platform/doubles/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using namespace kiva;
+
+namespace {
+
+// Keeps the values in memory and records every write in order.
+class RecordingStore final : public platform::SettingsStore {
+public:
+    platform::MemorySettingsStore memory;
+    QStringList writes; // "section/key=text"
+
+    QString get(const QString &section, const QString &key, const QString &defaultText) const override
+    {
+        return memory.get(section, key, defaultText);
+    }
+    bool save(const QString &section, const QString &key, const QString &text) override
+    {
+        writes << section + "/" + key + "=" + text;
+        return memory.save(section, key, text);
+    }
+    bool deleteSection(const QString &section) override
+    {
+        writes << "delete " + section;
+        return memory.deleteSection(section);
+    }
+};
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    RecordingStore store;
+    platform::ScriptedDialogs dialogs;
+    QStringList calls; // what reached the main window, in order
+    QPointer<KivaMP3Settings> window;
+
+    ~SettingsWindowTest() override
+    {
+        delete window.data();
+    }
+
+    void set(const QString &key, const QString &value) { store.memory.values[{"Settings", key}] = value; }
+
+    SettingsHost host()
+    {
+        SettingsHost h;
+        h.setBrowsePath = [this](const QString &t) { calls << "FBrowsePath=" + t; };
+        h.setMainStatus = [this](const QString &t) { calls << "FStatus=" + t; };
+        h.funcSetEnv = [this] { calls << "FuncSetEnv"; };
+        h.startWinamp = [this](const QString &p) { calls << "StartWinamp " + p; };
+        h.setUpdateValues = [this](uint8_t m, int16_t i, int16_t r) {
+            calls << QString("UpdateValues %1 %2 %3").arg(m).arg(i).arg(r);
+        };
+        h.loadBGImage = [this](const QString &p) { calls << "LoadBGImage " + p; };
+        h.removeBGImage = [this] { calls << "RemoveBGImage"; };
+        return h;
+    }
+
+    KivaMP3Settings &open(SettingsHost h)
+    {
+        delete window.data();
+        window = new KivaMP3Settings(store, dialogs, std::move(h));
+        window->present();
+        return *window;
+    }
+    KivaMP3Settings &open() { return open(host()); }
+
+    // Runs the deletions that closing a window leaves behind.
+    static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // A configured user whose player and picture exist.
+    QString player, picture;
+    void configured()
+    {
+        player = dir.write("bin/player", "#!/bin/sh\n");
+        picture = dir.write("bild.png", "not really a picture");
+        set("WinampPath", player);
+        set("BGImagePath", picture);
+        set("UserMP3Directory", "/musik/a\r\n/musik/b");
+    }
+};
+
+TEST_F(SettingsWindowTest, FirstOpeningOnAFreshStoreProposesDefaults)
+{
+    KivaMP3Settings &w = open();
+    EXPECT_EQ(w.objectName(), "KivaMP3Settings");
+    EXPECT_EQ(w.windowTitle(), "Kiva MP3 Player! - Einstellungen");
+    EXPECT_TRUE(w.isWindow());
+    EXPECT_EQ(w.windowModality(), Qt::NonModal);
+    EXPECT_EQ(w.FWinampPath->text(), "/usr/bin/mpv");
+    EXPECT_EQ(w.FUserMP3Directory->toPlainText(), platform::defaultMusicDirectory());
+    EXPECT_EQ(w.FBGImagePath->text(), "");
+    EXPECT_EQ(w.FStatus->text(),
+              "Einstellungen werden zu ersten Mal aufgerufen. Es werden Default Werte vorgeschlagen!");
+    EXPECT_EQ(w.FUpdateInterval->currentText(), "Fehler");
+    EXPECT_EQ(w.FUpdateIntervalRemind->currentText(), "Fehler");
+    EXPECT_FALSE(w.RUpdateMode[1]->isChecked());
+    EXPECT_FALSE(w.RUpdateMode[2]->isChecked());
+    EXPECT_TRUE(w.RUpdateMode[3]->isChecked());
+    EXPECT_EQ(w.FLastUpdateCheck->text(), "---");
+    EXPECT_EQ(w.FLastUpdateCheckStatus->text(), "---");
+    EXPECT_EQ(w.FNextUpdateCheck->text(), "---");
+    EXPECT_EQ(w.FPresetList->count(), 1);
+    EXPECT_EQ(w.FPresetList->currentRow(), 0);
+    EXPECT_TRUE(store.writes.isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(SettingsWindowTest, EitherMissingPathCountsAsAFirstOpening)
+{
+    set("WinampPath", "/opt/player");
+    EXPECT_EQ(open().FStatus->text(), kFirstSettingsText);
+    EXPECT_EQ(window->FWinampPath->text(), "/opt/player");
+
+    store.memory.values.clear();
+    set("UserMP3Directory", "/musik");
+    EXPECT_EQ(open().FStatus->text(), kFirstSettingsText);
+    EXPECT_EQ(window->FUserMP3Directory->toPlainText(), "/musik");
+    EXPECT_EQ(window->FWinampPath->text(), "/usr/bin/mpv");
+
+    set("WinampPath", "/opt/player");
+    EXPECT_EQ(open().FStatus->text(), "");
+}
+
+TEST_F(SettingsWindowTest, ShowsTheStoredSettings)
+{
+    configured();
+    set("UpdateMode", "1");
+    set("UpdateInterval", "60");
+    set("UpdateIntervalRemind", "14");
+    set("LastUpdateCheck", "27.11.2004 14:35:12");
+    set("LastUpdateCheckStatus", "Keine neue Version");
+    set("NextUpdateCheck", "28.11.2004");
+    set("ActivePreset", "2");
+    store.memory.values[{"Preset2", "PresetName"}] = "Nacht";
+
+    KivaMP3Settings &w = open();
+    EXPECT_EQ(w.FWinampPath->text(), player);
+    EXPECT_EQ(w.FBGImagePath->text(), picture);
+    EXPECT_EQ(w.FUserMP3Directory->document()->blockCount(), 2);
+    EXPECT_EQ(w.userMP3DirectoryText(), "/musik/a\r\n/musik/b");
+    EXPECT_EQ(w.FStatus->text(), "");
+    EXPECT_TRUE(w.RUpdateMode[1]->isChecked());
+    EXPECT_EQ(w.FUpdateInterval->currentText(), "1 Stunde");
+    EXPECT_EQ(w.FUpdateIntervalRemind->currentText(), "2 Wochen");
+    EXPECT_EQ(w.FLastUpdateCheck->text(), "27.11.2004  / 14:35:12 Uhr");
+    EXPECT_EQ(w.FLastUpdateCheckStatus->text(), "Keine neue Version");
+    EXPECT_EQ(w.FNextUpdateCheck->text(), " / 28.11.2004 Uhr");
+    EXPECT_EQ(w.UpdateMode, 1);
+    EXPECT_EQ(w.UpdateInterval, 60);
+    EXPECT_EQ(w.UpdateIntervalRemind, 14);
+    EXPECT_EQ(w.ActivePresetNumber, "2");
+    EXPECT_EQ(w.FPresetList->currentItem()->text(), "Nacht");
+    EXPECT_TRUE(store.writes.isEmpty());
+}
+
+TEST_F(SettingsWindowTest, StoredUpdateValuesWithoutTextOrNumber)
+{
+    const struct {
+        const char *mode, *interval, *remind;
+        int option;
+    } cases[] = {
+        {"2", "7", "3", 2},
+        {"4", "abc", "", 3},
+        {"300", "70000", "1.5e3", 3}, // out of range for the reader's type
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        set("UpdateMode", c.mode);
+        set("UpdateInterval", c.interval);
+        set("UpdateIntervalRemind", c.remind);
+        KivaMP3Settings &w = open();
+        EXPECT_TRUE(w.RUpdateMode[size_t(c.option)]->isChecked());
+        EXPECT_EQ(w.FUpdateInterval->currentText(), "Fehler");
+        EXPECT_EQ(w.FUpdateIntervalRemind->currentText(), "Fehler");
+    }
+}
+
+TEST_F(SettingsWindowTest, ControlsCarryTheirNamesAndCaptions)
+{
+    KivaMP3Settings &w = open();
+    const std::pair<const char *, const char *> buttons[] = {
+        {"BSaveAndClose", "&Speichern && Schliessen"},
+        {"BCancel", "&Abbrechen"},
+        {"BBrowseWinamp", "Durchsuchen..."},
+        {"BBrowseBGImage", "Durchsuchen..."},
+        {"BAddDir", "hinzufügen..."},
+        {"BDelDir", "entfernen..."},
+        {"BResetPreset", "Preset zurücksetzen"},
+        {"BPresetLoad", "Preset laden"},
+        {"BPresetSave", "Preset speichern"},
+        {"BPresetSaveAs", "Preset speichern unter..."},
+        {"BPresetDelete", "Preset löschen"},
+        {"RUpdateMode(1)",
+         "Automatisches Prüfen auf neue Version, wenn online (max. eine erfolgreiche Prüfung täglich)"},
+        {"RUpdateMode(2)", "Aufforderung zum Update alle"},
+        {"RUpdateMode(3)", "keine Auforderung zum Update"},
+        {"LinkSliders", "Link Sliders"},
+        {"FSpaceSkin", "Space Skin"},
+        {"chkTelnetOn", "Enable Telnet Control"},
+    };
+    for (const auto &[name, caption] : buttons) {
+        SCOPED_TRACE(name);
+        auto *b = w.findChild<QAbstractButton *>(QString::fromUtf8(name));
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->text(), QString::fromUtf8(caption));
+    }
+    const std::pair<const char *, const char *> labels[] = {
+        {"Label1", "Vollständiger Pfad zu \"Winamp.exe\":"},
+        {"Label12", "Player Hintergrundbild:"},
+        {"Label14", "(Optimale Größe 680 x 536 Pixel)"},
+        {"Label2", "Standard MP3 Verzeichnisse:"},
+        {"Label16", "(mehrere Pfade in Zeilen trennen)"},
+        {"Label11", "Update Verhalten:"},
+        {"Label13", "Automatischer Verbindungsversuch alle"},
+        {"Label3", "Letzte erfolgreiche Überprüfung auf neue Version:"},
+        {"Label15", "Letzter Status:"},
+        {"Label4", "Nächste geplante Überprüfung auf neue Version:"},
+        {"LRed", "128"},
+        {"LGreen", "128"},
+        {"LBlue", "128"},
+    };
+    for (const auto &[name, caption] : labels) {
+        SCOPED_TRACE(name);
+        auto *l = w.findChild<QLabel *>(QString::fromUtf8(name));
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->text(), QString::fromUtf8(caption));
+    }
+    for (const char *caption : {"Einstellungen für:", "Rot:", "Grün:", "Blau:", "Aktives Preset:",
+                                "Vorhandene Presets:"}) {
+        SCOPED_TRACE(caption);
+        bool found = false;
+        for (const QLabel *l : w.findChildren<QLabel *>())
+            found = found || l->text() == QString::fromUtf8(caption);
+        EXPECT_TRUE(found);
+    }
+    for (const char *name : {"tbOptions", "FStatus", "FTest", "FWinampPath", "FBGImagePath", "FUserMP3Directory",
+                             "LColorType", "SliderRed", "SliderGreen", "SliderBlue", "FPresetList",
+                             "FActivePreset", "FPresetSaveAs", "FUpdateInterval", "FUpdateIntervalRemind",
+                             "FLastUpdateCheck", "FLastUpdateCheckStatus", "FNextUpdateCheck"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(w.findChild<QWidget *>(QString::fromUtf8(name)), nullptr);
+    }
+
+    ASSERT_EQ(w.tbOptions->count(), 3);
+    EXPECT_EQ(w.tbOptions->tabText(0), " General Settings");
+    EXPECT_EQ(w.tbOptions->tabText(1), "&Programm Oberfläche");
+    EXPECT_EQ(w.tbOptions->tabText(2), "Update Options");
+    EXPECT_EQ(w.FUpdateInterval->count(), 12);
+    EXPECT_EQ(w.FUpdateIntervalRemind->count(), 9);
+    EXPECT_TRUE(w.FUpdateInterval->isEditable());
+    EXPECT_TRUE(w.FUpdateIntervalRemind->isEditable());
+    EXPECT_FALSE(w.chkTelnetOn->isVisible());
+    EXPECT_FALSE(w.FTest->isVisible());
+    EXPECT_TRUE(w.FStatus->isVisible());
+}
+
+TEST_F(SettingsWindowTest, SaveIsRefusedForAMissingFile)
+{
+    const QString folder = dir.path();
+    const QString existing = dir.write("bin/player", "x");
+    const struct {
+        QString player, picture, message;
+    } cases[] = {
+        {dir.file("fehlt"), "", "Winamp.exe konnte nicht gefunden werden!!!"},
+        {"", "", "Winamp.exe konnte nicht gefunden werden!!!"},
+        {folder, "", "Winamp.exe konnte nicht gefunden werden!!!"},
+        {dir.file("fehlt"), dir.file("auch-fehlt.png"), "Winamp.exe konnte nicht gefunden werden!!!"},
+        {existing, dir.file("fehlt.png"), "Hintergrundbild konnte nicht gefunden werden!"},
+        {existing, folder, "Hintergrundbild konnte nicht gefunden werden!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.player + " | " + c.picture));
+        dialogs.messages.clear();
+        KivaMP3Settings &w = open();
+        w.FWinampPath->setText(c.player);
+        w.FBGImagePath->setText(c.picture);
+        w.BSaveAndClose->click();
+        settle();
+        ASSERT_EQ(dialogs.messageTexts(), QStringList{c.message});
+        EXPECT_EQ(dialogs.messages[0].buttons, platform::MessageButtons::Ok);
+        EXPECT_EQ(dialogs.messages[0].title, platform::kProgramTitle);
+        EXPECT_TRUE(store.writes.isEmpty());
+        EXPECT_TRUE(calls.isEmpty());
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(SettingsWindowTest, SaveStoresDecimalTextInOrderAndHandsOver)
+{
+    configured();
+    KivaMP3Settings &w = open();
+    w.RUpdateMode[2]->setChecked(true);
+    w.FUpdateInterval->setCurrentText("2 Stunden");
+    w.FUpdateIntervalRemind->setCurrentText("6 Wochen");
+    w.FUserMP3Directory->setPlainText("/musik/a\n/musik/c");
+    w.BSaveAndClose->click();
+
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(store.writes, QStringList({
+                                "Settings/WinampPath=" + player,
+                                "Settings/BGImagePath=" + picture,
+                                "Settings/UserMP3Directory=/musik/a\r\n/musik/c",
+                                "Settings/UpdateMode=2",
+                                "Settings/UpdateInterval=120",
+                                "Settings/UpdateIntervalRemind=42",
+                            }));
+    EXPECT_EQ(calls, QStringList({
+                         "LoadBGImage " + picture,
+                         "UpdateValues 2 120 42",
+                         "FBrowsePath=/musik/a\r\n/musik/c",
+                         "FStatus=Einstellungen gespeichert!",
+                         "FuncSetEnv",
+                         "StartWinamp " + player,
+                     }));
+    settle();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(SettingsWindowTest, UnknownIntervalTextsSaveAsZeroAndShowFehlerAgain)
+{
+    configured();
+    set("UpdateMode", "1");
+    set("UpdateInterval", "5");
+    set("UpdateIntervalRemind", "13");
+    KivaMP3Settings &w = open();
+    EXPECT_EQ(w.FUpdateInterval->currentText(), "5 Minuten");
+    EXPECT_EQ(w.FUpdateIntervalRemind->currentText(), "Fehler");
+    w.FUpdateInterval->setCurrentText("5 minuten"); // typed, wrong case
+    w.BSaveAndClose->click();
+    settle();
+    EXPECT_EQ(store.memory.get("Settings", "UpdateMode", {}), "1");
+    EXPECT_EQ(store.memory.get("Settings", "UpdateInterval", {}), "0");
+    EXPECT_EQ(store.memory.get("Settings", "UpdateIntervalRemind", {}), "0");
+    EXPECT_TRUE(calls.contains("UpdateValues 1 0 0"));
+
+    KivaMP3Settings &again = open();
+    EXPECT_EQ(again.FUpdateInterval->currentText(), "Fehler");
+    EXPECT_EQ(again.FUpdateIntervalRemind->currentText(), "Fehler");
+    EXPECT_TRUE(again.RUpdateMode[1]->isChecked());
+}
+
+TEST_F(SettingsWindowTest, FirstRunSaveStoresTheProposalsAndEndsTheFirstRun)
+{
+    // The proposed player must exist for the save to pass; a user without
+    // mpv browses to another player first.
+    player = dir.write("mpv", "x");
+    KivaMP3Settings &w = open();
+    w.FWinampPath->setText(player);
+    w.BSaveAndClose->click();
+    settle();
+    EXPECT_EQ(store.memory.get("Settings", "WinampPath", "0"), player);
+    EXPECT_EQ(store.memory.get("Settings", "UserMP3Directory", "0"), platform::defaultMusicDirectory());
+    EXPECT_EQ(store.memory.get("Settings", "BGImagePath", "x"), "");
+    EXPECT_EQ(store.memory.get("Settings", "UpdateMode", {}), "3");
+    EXPECT_TRUE(calls.contains("RemoveBGImage"));
+    EXPECT_EQ(calls.last(), "StartWinamp " + player);
+
+    EXPECT_EQ(open().FStatus->text(), "");
+}
+
+TEST_F(SettingsWindowTest, EmptyPicturePathRemovesThePicture)
+{
+    configured();
+    set("BGImagePath", "");
+    open().BSaveAndClose->click();
+    settle();
+    EXPECT_EQ(calls.first(), "RemoveBGImage");
+
+    // A main window without its own removal loads the empty path instead.
+    calls.clear();
+    SettingsHost h = host();
+    h.removeBGImage = nullptr;
+    open(std::move(h)).BSaveAndClose->click();
+    settle();
+    EXPECT_EQ(calls.first(), "LoadBGImage ");
+}
+
+TEST_F(SettingsWindowTest, WorksWithAnEmptyHost)
+{
+    configured();
+    open(SettingsHost{}).BSaveAndClose->click();
+    settle();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(store.writes.size(), 6);
+}
+
+TEST_F(SettingsWindowTest, CancelAndTheTitleBarCloseStoreNothing)
+{
+    configured();
+    const std::function<void(KivaMP3Settings &)> ways[] = {
+        [](KivaMP3Settings &w) { w.BCancel->click(); },
+        [](KivaMP3Settings &w) { w.close(); },
+    };
+    for (const auto &closeIt : ways) {
+        KivaMP3Settings &w = open();
+        w.FWinampPath->setText("/anders");
+        w.FUpdateInterval->setCurrentText("1 Minute");
+        w.RUpdateMode[1]->setChecked(true);
+        closeIt(w);
+        settle();
+        EXPECT_TRUE(window.isNull());
+        EXPECT_TRUE(store.writes.isEmpty());
+        EXPECT_TRUE(calls.isEmpty());
+        EXPECT_TRUE(dialogs.messages.empty());
+    }
+}
+
+TEST_F(SettingsWindowTest, BrowseButtonsTakeTheChosenFile)
+{
+    configured();
+    KivaMP3Settings &w = open();
+
+    dialogs.files = {QString("/opt/anderer/player"), std::nullopt};
+    w.BBrowseWinamp->click();
+    EXPECT_EQ(w.FWinampPath->text(), "/opt/anderer/player");
+    w.BBrowseWinamp->click();
+    EXPECT_EQ(w.FWinampPath->text(), "/opt/anderer/player");
+    ASSERT_EQ(dialogs.fileRequests.size(), 2u);
+    EXPECT_EQ(dialogs.fileRequests[0].initialFile, player);
+    EXPECT_EQ(dialogs.fileRequests[1].initialFile, "/opt/anderer/player");
+
+    dialogs.files = {QString("/bilder/neu.png"), std::nullopt};
+    w.BBrowseBGImage->click();
+    EXPECT_EQ(w.FBGImagePath->text(), "/bilder/neu.png");
+    w.BBrowseBGImage->click();
+    EXPECT_EQ(w.FBGImagePath->text(), "/bilder/neu.png");
+    EXPECT_EQ(dialogs.fileRequests[2].initialFile, picture);
+    // The picture shows at once, before saving, and nothing is stored.
+    EXPECT_EQ(calls, QStringList({"LoadBGImage /bilder/neu.png", "LoadBGImage /bilder/neu.png"}));
+    EXPECT_TRUE(store.writes.isEmpty());
+}
+
+TEST_F(SettingsWindowTest, AddDirOpensTheChooserWhoseOkAddsALine)
+{
+    configured();
+    const QString rock = dir.path() + "/Musik/Rock";
+    ASSERT_TRUE(QDir().mkpath(rock));
+    KivaMP3Settings &w = open();
+
+    w.BAddDir->click();
+    QPointer<KivaMp3Tree> tree = w.tree();
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_TRUE(tree->isWindow());
+    EXPECT_EQ(tree->windowModality(), Qt::NonModal);
+    EXPECT_EQ(tree->windowTitle(), "Kiva MP3 Player!");
+    EXPECT_EQ(tree->BOK->text(), "OK");
+    EXPECT_EQ(tree->objectName(), "KivaMp3Tree");
+    EXPECT_GT(tree->Drive1->count(), 0);
+    EXPECT_EQ(tree->Drive1->itemText(0), QDir::homePath());
+    w.BAddDir->click();
+    EXPECT_EQ(w.tree(), tree.data()); // one chooser at a time
+
+    tree->showPlace(dir.path());
+    EXPECT_EQ(tree->Drive1->currentText(), dir.path());
+    auto *model = qobject_cast<QFileSystemModel *>(tree->Dir1->model());
+    ASSERT_NE(model, nullptr);
+    tree->Dir1->setCurrentIndex(model->index(rock));
+    EXPECT_EQ(tree->chosenDirectory(), rock);
+    tree->BOK->click();
+    settle();
+    EXPECT_TRUE(tree.isNull());
+    EXPECT_EQ(w.userMP3DirectoryText(), "/musik/a\r\n/musik/b\r\n" + rock);
+    EXPECT_EQ(w.FUserMP3Directory->document()->blockCount(), 3);
+
+    // Without a selection the place itself is taken.
+    w.BAddDir->click();
+    w.tree()->showPlace(dir.path());
+    w.tree()->BOK->click();
+    settle();
+    EXPECT_EQ(w.userMP3DirectoryText(), "/musik/a\r\n/musik/b\r\n" + rock + "\r\n" + dir.path());
+    EXPECT_TRUE(store.writes.isEmpty());
+}
+
+TEST_F(SettingsWindowTest, ControlsWithoutBehaviourChangeNothing)
+{
+    configured();
+    KivaMP3Settings &w = open();
+    const QString before = w.userMP3DirectoryText();
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(w.BDelDir), static_cast<QAbstractButton *>(w.BResetPreset),
+                               static_cast<QAbstractButton *>(w.LinkSliders), static_cast<QAbstractButton *>(w.FSpaceSkin)}) {
+        SCOPED_TRACE(qPrintable(b->objectName()));
+        EXPECT_TRUE(b->isEnabled());
+        b->click();
+    }
+    EXPECT_EQ(w.userMP3DirectoryText(), before);
+    EXPECT_TRUE(store.writes.isEmpty());
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_TRUE(window);
+}
+
+} // namespace

@@ -1,0 +1,379 @@
+// The player layer on a real mpv (silent, own socket per test) and on fake
+// servers that misbehave.
+
+#include "PlayerTestKit.h"
+#include "TempDir.h"
+#include "platform/MpvPlayerWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kiva;
+using namespace kiva::platform;
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+namespace {
+
+const QString kMpv = QStringLiteral("/usr/bin/mpv");
+
+CopyDataRecord appendRecord(const QString &path)
+{
+    CopyDataRecord record;
+    record.dwData = kCopyDataAppendFile;
+    record.bytes = QFile::encodeName(path) + QByteArray(1, '\0');
+    return record;
+}
+
+qint64 msSince(steady_clock::time_point t0)
+{
+    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - t0).count();
+}
+
+// Every request of the player's message interface, with the argument it takes.
+const std::vector<std::pair<int32_t, int32_t>> kAllRequests{
+    {0, 0},   {0, 101}, {0, 104}, {0, 105}, {1, 105}, {5000, 106}, {3, 120},
+    {200, 122}, {0, 124}, {0, 125}, {0, 126}, {1, 126}, {3, 126},
+};
+
+class RealPlayer : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    MpvPlayerOptions options = test::testPlayerOptions(dir.path());
+    MpvPlayerWindow bridge{options};
+    test::StartedProcesses processes;
+
+    PlayerHandle startPlayer()
+    {
+        bridge.startProgram(kMpv);
+        processes.add(bridge.lastStartedPid());
+        PlayerHandle h = 0;
+        test::waitUntil([&] { return (h = bridge.findWindow(kPlayerWindowClass)) != 0; }, 15000);
+        return h;
+    }
+    int32_t ask(PlayerHandle h, int32_t wParam, int32_t lParam)
+    {
+        return bridge.sendMessage(h, kMsgUser, wParam, lParam);
+    }
+    QString song(const QString &name, double seconds = 2)
+    {
+        return dir.write(name, test::silentMp3(seconds));
+    }
+};
+
+TEST_F(RealPlayer, WithoutPlayerNothingIsFoundAndEveryMessageIsLostAtOnce)
+{
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
+    for (PlayerHandle h : {0u, 4242u}) {
+        for (const auto &[w, l] : kAllRequests)
+            EXPECT_EQ(ask(h, w, l), 0) << "lParam " << l;
+        EXPECT_EQ(bridge.sendCopyData(h, appendRecord(song(QStringLiteral("a.mp3")))), 0);
+        EXPECT_FALSE(bridge.postMessage(h, kMsgCommand, 40045, 0));
+        EXPECT_EQ(bridge.windowText(h), QString());
+    }
+    EXPECT_LT(msSince(t0), 500);
+}
+
+TEST_F(RealPlayer, StartedPlayerIsFoundByItsProcessAndAgainByAnotherClient)
+{
+    const PlayerHandle h = startPlayer();
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(static_cast<qint64>(h), bridge.lastStartedPid());
+    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), h);
+
+    MpvPlayerWindow other(options);
+    EXPECT_EQ(other.findWindow(kPlayerWindowClass), h);
+    // Idle: stopped, nothing plays, empty playlist.
+    EXPECT_EQ(other.sendMessage(h, kMsgUser, 0, 104), 0);
+    EXPECT_EQ(other.sendMessage(h, kMsgUser, 0, 105), -1);
+    EXPECT_EQ(other.sendMessage(h, kMsgUser, 0, 124), 0);
+    EXPECT_EQ(other.sendMessage(h, kMsgUser, 0, 0), 3501) << "mpv 0.35.1";
+    EXPECT_EQ(other.windowText(h), QStringLiteral("mpv - Winamp"));
+    // Seeking while idle fails.
+    EXPECT_EQ(other.sendMessage(h, kMsgUser, 1000, 106), 0);
+}
+
+TEST_F(RealPlayer, FileNamesReachThePlayerUnchangedAndCannotInjectCommands)
+{
+    const PlayerHandle h = startPlayer();
+    ASSERT_NE(h, 0u);
+    const QStringList names{
+        QStringLiteral("with  blanks .mp3"),
+        QStringLiteral("quotes \" and ' .mp3"),
+        QStringLiteral("back\\slash\\.mp3"),
+        QStringLiteral("-leading-dash.mp3"),
+        QStringLiteral("Müller – Größe 日本.mp3"),
+        QStringLiteral("new\nline.mp3"),
+        QStringLiteral("x\",\"append\"]}\n{\"command\":[\"quit\"]}.mp3"),
+        QStringLiteral("y\"]}; quit; {\"command\":[\"stop.mp3"),
+    };
+    QStringList paths;
+    for (const QString &name : names) {
+        paths << song(name, 1);
+        EXPECT_EQ(bridge.sendCopyData(h, appendRecord(paths.last())), 1) << qPrintable(name);
+    }
+    test::RawPlayerClient raw(options.socketPath);
+    ASSERT_TRUE(raw.connected());
+    ASSERT_EQ(raw.get(QStringLiteral("playlist-count")).toInt(), paths.size());
+    for (int i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(raw.get(QStringLiteral("playlist/%1/filename").arg(i)).toString(), paths[i]);
+
+    // The player is still there and plays the most awkward name.
+    EXPECT_TRUE(bridge.postMessage(h, kMsgCommand, 40158, 0));
+    EXPECT_TRUE(bridge.postMessage(h, kMsgCommand, 40045, 0));
+    EXPECT_TRUE(test::waitUntil([&] { return raw.get(QStringLiteral("path")).toString() == paths.last(); }, 5000));
+    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), h);
+}
+
+TEST_F(RealPlayer, TitleNamesEntryAndSongAndMarksPause)
+{
+    const PlayerHandle h = startPlayer();
+    ASSERT_NE(h, 0u);
+    bridge.sendCopyData(h, appendRecord(song(QStringLiteral("one.mp3"), 30)));
+    bridge.sendCopyData(h, appendRecord(song(QStringLiteral("two.mp3"), 30)));
+    bridge.postMessage(h, kMsgCommand, 40158, 0);
+    bridge.postMessage(h, kMsgCommand, 40045, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return ask(h, 0, 105) > 0; }, 5000));
+    EXPECT_EQ(bridge.windowText(h), QStringLiteral("2. two.mp3 - Winamp"));
+    bridge.postMessage(h, kMsgCommand, 40046, 0);
+    EXPECT_EQ(bridge.windowText(h), QStringLiteral("2. two.mp3 - Winamp [Paused]"));
+}
+
+TEST_F(RealPlayer, ClosingEndsThePlayerAndRemovesItsSocket)
+{
+    const PlayerHandle h = startPlayer();
+    ASSERT_NE(h, 0u);
+    const qint64 pid = bridge.lastStartedPid();
+    EXPECT_TRUE(bridge.postMessage(h, kMsgCommand, 40001, 0));
+    EXPECT_TRUE(test::waitUntil([&] { return test::processGone(pid); }, 5000));
+    EXPECT_FALSE(QFileInfo::exists(options.socketPath));
+    EXPECT_EQ(ask(h, 0, 104), 0);
+    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
+}
+
+TEST_F(RealPlayer, KilledPlayerAnswersZeroToEverythingWithoutWaiting)
+{
+    const PlayerHandle h = startPlayer();
+    ASSERT_NE(h, 0u);
+    bridge.sendCopyData(h, appendRecord(song(QStringLiteral("a.mp3"), 30)));
+    bridge.postMessage(h, kMsgCommand, 40045, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return ask(h, 0, 104) == 1; }, 5000));
+
+    processes.kill(bridge.lastStartedPid());
+    const auto t0 = steady_clock::now();
+    for (const auto &[w, l] : kAllRequests)
+        EXPECT_EQ(ask(h, w, l), 0) << "lParam " << l;
+    EXPECT_EQ(bridge.windowText(h), QString());
+    EXPECT_EQ(bridge.sendCopyData(h, appendRecord(song(QStringLiteral("b.mp3")))), 0);
+    EXPECT_FALSE(bridge.postMessage(h, kMsgCommand, 40045, 0));
+    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
+    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
+    // The socket file stays behind, nobody listens on it.
+    EXPECT_TRUE(QFileInfo::exists(options.socketPath));
+}
+
+TEST_F(RealPlayer, StaleSocketOfKilledPlayerDoesNotStopANewOne)
+{
+    const PlayerHandle first = startPlayer();
+    ASSERT_NE(first, 0u);
+    processes.kill(bridge.lastStartedPid());
+    ASSERT_TRUE(QFileInfo::exists(options.socketPath));
+
+    const PlayerHandle second = startPlayer();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(static_cast<qint64>(second), bridge.lastStartedPid());
+    // The old handle stays stale even though a player answers again.
+    EXPECT_EQ(ask(first, 0, 124), 0);
+    EXPECT_EQ(ask(second, 0, 104), 0);
+    EXPECT_EQ(bridge.windowText(second), QStringLiteral("mpv - Winamp"));
+}
+
+TEST(MpvStart, ProgramsThatCannotStartAreReported)
+{
+    test::TempDir dir;
+    MpvPlayerWindow bridge(test::testPlayerOptions(dir.path()));
+    try {
+        bridge.startProgram(dir.file(QStringLiteral("missing")));
+        ADD_FAILURE() << "a missing program started";
+    } catch (const PlayerFailure &e) {
+        EXPECT_EQ(e.number(), ENOENT);
+    }
+    const QString plain = dir.write(QStringLiteral("not-a-program"), "data");
+    QFile::setPermissions(plain, QFile::ReadOwner | QFile::WriteOwner);
+    try {
+        bridge.startProgram(plain);
+        ADD_FAILURE() << "a file without execute permission started";
+    } catch (const PlayerFailure &e) {
+        EXPECT_EQ(e.number(), EACCES);
+    }
+    EXPECT_EQ(bridge.lastStartedPid(), 0);
+}
+
+TEST(MpvSocketPlace, PerUserSocketIsInRuntimeDirOrAPrivateTempDir)
+{
+    test::TempDir dir;
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+    EXPECT_EQ(defaultPlayerSocketPath(), dir.path() + QStringLiteral("/kivamp3player-player.sock"));
+
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.path()));
+    const QString privateDir = dir.path() + QStringLiteral("/kivamp3player-") + QString::number(::getuid());
+    EXPECT_EQ(defaultPlayerSocketPath(), privateDir + QStringLiteral("/player.sock"));
+    struct stat info;
+    ASSERT_EQ(::lstat(QFile::encodeName(privateDir).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // A directory others may enter is not used.
+    ::chmod(QFile::encodeName(privateDir).constData(), 0755);
+    EXPECT_EQ(defaultPlayerSocketPath(), QString());
+
+    qputenv("TMPDIR", oldTmp);
+    if (oldTmp.isNull())
+        qunsetenv("TMPDIR");
+    if (!oldRuntime.isNull())
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+}
+
+// Fake servers: what the layer does with a player that misbehaves.
+class BrokenPlayer : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    MpvPlayerOptions options = test::testPlayerOptions(dir.path(), 600);
+
+    // Answers the start-up probe like an idle player with process id 4242.
+    static std::optional<QByteArray> idlePlayer(const QJsonObject &request)
+    {
+        const QString property = request.value(QStringLiteral("command")).toArray().at(1).toString();
+        if (property == QLatin1String("pid"))
+            return test::replyTo(request, 4242);
+        if (property == QLatin1String("idle-active"))
+            return test::replyTo(request, true);
+        if (property == QLatin1String("playlist-count"))
+            return test::replyTo(request, 0);
+        return std::nullopt;
+    }
+};
+
+TEST_F(BrokenPlayer, GarbageInsteadOfAnswersMeansNoPlayerWithoutWaiting)
+{
+    test::FakePlayerServer server(options.socketPath,
+                                  [](const QJsonObject &) { return QByteArray("200 OK not json\n"); });
+    MpvPlayerWindow bridge(options);
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
+    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
+    EXPECT_GT(server.requestsSeen(), 0);
+}
+
+TEST_F(BrokenPlayer, SilentServerMeansNoPlayerAfterTheTimeout)
+{
+    test::FakePlayerServer server(options.socketPath, [](const QJsonObject &) { return std::nullopt; });
+    MpvPlayerWindow bridge(options);
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
+    EXPECT_GE(msSince(t0), options.requestTimeoutMs - 50);
+    EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
+}
+
+TEST_F(BrokenPlayer, PlayerThatStopsAnsweringMidRequestCostsOneTimeoutPerRequest)
+{
+    // Answers the start-up probe, then nothing more.
+    int answered = 0;
+    test::FakePlayerServer server(options.socketPath, [&](const QJsonObject &request) {
+        return answered++ < 3 ? idlePlayer(request) : std::nullopt;
+    });
+    MpvPlayerWindow bridge(options);
+    const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
+    ASSERT_EQ(h, 4242u);
+    for (int lParam : {104, 105}) {
+        const auto t0 = steady_clock::now();
+        EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, lParam), 0);
+        EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
+    }
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(bridge.windowText(h), QString());
+    EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
+}
+
+TEST_F(BrokenPlayer, PlayerThatHangsUpInTheMiddleOfAnAnswerIsGone)
+{
+    test::FakePlayerServer server(options.socketPath, [](const QJsonObject &request) -> std::optional<QByteArray> {
+        if (auto probe = idlePlayer(request))
+            return probe;
+        return QByteArray(); // null: hang up
+    });
+    MpvPlayerWindow bridge(options);
+    const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
+    ASSERT_EQ(h, 4242u);
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
+    EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 124), 0);
+    EXPECT_FALSE(bridge.postMessage(h, kMsgCommand, 40047, 0));
+    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
+}
+
+TEST_F(BrokenPlayer, AnswersOutOfOrderWithEventsBetweenAreMatchedById)
+{
+    // Holds the three requests of the start-up probe and answers them
+    // backwards, with events in between; the play state comes wrapped in events.
+    std::vector<QJsonObject> held;
+    const QJsonObject values{{QStringLiteral("pid"), 777}, {QStringLiteral("idle-active"), false},
+                             {QStringLiteral("playlist-count"), 2}};
+    test::FakePlayerServer server(options.socketPath, [&](const QJsonObject &request) -> std::optional<QByteArray> {
+        const QJsonArray command = request.value(QStringLiteral("command")).toArray();
+        if (command.at(0).toString() == QLatin1String("expand-text"))
+            return "{\"event\":\"seek\"}\n" + test::replyTo(request, QStringLiteral("no no yes"))
+                   + "{\"event\":\"playback-restart\"}\n";
+        held.push_back(request);
+        if (held.size() < 3)
+            return std::nullopt;
+        QByteArray out = "{\"event\":\"playback-restart\"}\n";
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            out += test::replyTo(*it, values.value(it->value(QStringLiteral("command")).toArray().at(1).toString()));
+            out += "{\"event\":\"audio-reconfig\"}\n";
+        }
+        held.clear();
+        return out;
+    });
+    MpvPlayerWindow bridge(options);
+    const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
+    ASSERT_EQ(h, 777u);
+    EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 3);
+    EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 3);
+}
+
+TEST_F(BrokenPlayer, FreshPlayerIsTakenOnlyOnceItHasGoneIdle)
+{
+    for (bool sendsIdle : {true, false}) {
+        SCOPED_TRACE(sendsIdle ? "idle event follows" : "idle event never comes");
+        test::FakePlayerServer server(options.socketPath, [sendsIdle](const QJsonObject &request) -> std::optional<QByteArray> {
+            const QString property = request.value(QStringLiteral("command")).toArray().at(1).toString();
+            if (property == QLatin1String("pid"))
+                return test::replyTo(request, 99);
+            if (property == QLatin1String("idle-active"))
+                return test::replyTo(request, false);
+            QByteArray out = test::replyTo(request, 0);
+            if (sendsIdle)
+                out += "{\"event\":\"idle\"}\n";
+            return out;
+        });
+        MpvPlayerWindow bridge(options);
+        EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), sendsIdle ? 99u : 0u);
+    }
+}
+
+} // namespace
