@@ -146,13 +146,15 @@ TEST(SettingsStore, KillDuringWritesNeverLeavesATruncatedStore)
         QProcess writer;
         writer.start(QStringLiteral(SETTINGS_WRITER), {file});
         ASSERT_TRUE(writer.waitForStarted(10000));
-        // Let it write for a moment, then kill it in the middle of whatever it does.
-        QThread::msleep(20 + rng.bounded(60));
+        // Once it writes, let it go on for a moment, then kill it in the
+        // middle of whatever it does.
+        for (int i = 0; i < 1000 && !QFile::exists(file); ++i)
+            QThread::msleep(10);
+        QThread::msleep(5 + rng.bounded(60));
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(10000));
 
-        if (!QFile::exists(file))
-            continue; // killed before its first write
+        ASSERT_TRUE(QFile::exists(file)) << "the writer never wrote";
         IniSettingsStore store(file);
         EXPECT_EQ(store.get("Settings", "UserMP3Directory", "missing"), payload) << "round " << round;
         const qint64 counter = store.getInt32("PreviousSongs", "Prev01", -1);

@@ -1,0 +1,141 @@
+// The playback monitor against the real player: one tick next to one bare
+// request round trip, and the CPU the whole jukebox uses over a minute while
+// a song plays with the title scrolling and the position knob gliding.
+#include "BareMpvClient.h"
+#include "BenchSupport.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Mp3ProbeLibrary.h"
+#include "platform/MpvPlayerWindow.h"
+#include "platform/ProgramEnvironment.h"
+#include "platform/ProgramLauncher.h"
+#include "platform/Random.h"
+#include "platform/SettingsStore.h"
+#include "platform/TrayIcon.h"
+#include "shell/MainWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <sys/resource.h>
+
+using namespace kiva;
+
+namespace {
+
+class SilentDialogs final : public platform::Dialogs {
+public:
+    platform::MessageAnswer message(const QString &text, platform::MessageButtons, const QString &) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return platform::MessageAnswer::Ok;
+    }
+    std::optional<QString> openFile(const platform::FileDialogRequest &) override { return std::nullopt; }
+    std::optional<QString> saveFile(const platform::FileDialogRequest &) override { return std::nullopt; }
+};
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void runEvents(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+
+    // A long silent song whose name is too long for the display.
+    QByteArray frame(417, '\0');
+    frame[0] = char(0xFF), frame[1] = char(0xFB), frame[2] = char(0x90), frame[3] = char(0x64);
+    const QString song = dir.filePath(
+        QStringLiteral("Ein Interpret mit langem Namen - Ein Lied mit einem sehr langen Titel.mp3"));
+    {
+        QFile f(song);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(frame.repeated(20000)); // about nine minutes
+    }
+    const QString list = dir.filePath(QStringLiteral("liste.txt"));
+    {
+        QFile f(list);
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(QFile::encodeName(song) + ":5\r\n");
+    }
+
+    platform::MpvPlayerOptions options;
+    options.socketPath = dir.filePath(QStringLiteral("player.sock"));
+    options.extraArguments = {QStringLiteral("--ao=null"), QStringLiteral("--no-config")};
+    platform::MpvPlayerWindow player(options);
+    SilentDialogs dialogs;
+    platform::SystemClock clock;
+    platform::ProcessEnvironment environment;
+    platform::SystemRandom random;
+    platform::Mp3ProbeLibrary mp3probe(environment.programDirectory());
+    platform::SystemTrayIcon tray;
+    platform::DetachedLauncher launcher;
+    platform::Platform platform{&dialogs, &clock, &environment, &player, &random, &mp3probe, &tray, &launcher};
+    platform::IniSettingsStore settings(dir.filePath(QStringLiteral("KivaMP3Player.ini")));
+    settings.save(QStringLiteral("Settings"), QStringLiteral("WinampPath"), QStringLiteral("/usr/bin/mpv"));
+    settings.save(QStringLiteral("Settings"), QStringLiteral("UserMP3Directory"), dir.path());
+    settings.save(QStringLiteral("Settings"), QStringLiteral("PlaylistFile"), list);
+
+    KivaMP3PlayerMain window(platform, settings);
+    window.endProgram = [] {};
+    window.load(true);
+    if (window.winamp.WinampWindow == 0)
+        qFatal("bench: the player did not start");
+    window.transport.PlaySong(0, 1);
+    runEvents(1500); // the song starts, the title begins to scroll
+
+    // One tick, timed by hand, against the bare round trip.
+    window.tmrTime->stop();
+    bench::BareClient bare(options.socketPath);
+    for (int i = 0; i < 100; ++i)
+        bare.getTimePos();
+    const double trip = bench::medianSeconds(1001, [&] { bare.getTimePos(); });
+    const double tick = bench::medianSeconds(301, [&] { window.monitor.tick(); });
+    window.tmrTime->start();
+
+    // CPU over the measured time, everything running as in daily use.
+    const bool scrolling = window.tmrTitleScroll->isActive();
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    int glides = 0;
+    QTimer seek;
+    // Every ten seconds the knob gets a far target, so that it glides.
+    QObject::connect(&seek, &QTimer::timeout, [&] {
+        window.KivaSlider1->SetValue(QStringLiteral("SliderValue"), (++glides % 2) ? 0 : 500);
+    });
+    seek.start(10000);
+    runEvents(seconds * 1000);
+    const double cpu = cpuSeconds() - cpu0;
+    const double share = cpu / (double(wall.elapsed()) / 1000.0);
+
+    std::printf("playback monitor against the real player\n");
+    std::printf("  bare get_property round trip: %8.1f us\n", trip * 1e6);
+    std::printf("  one monitor tick:             %8.1f us  (%.2f x the round trip)\n", tick * 1e6, tick / trip);
+    std::printf("  title scrolling during the run: %s; knob sent gliding %d times\n",
+                scrolling ? "yes" : "no", glides);
+    std::printf("  CPU over %.0f s of play: %.3f s = %.2f %% of one core\n", double(wall.elapsed()) / 1000.0, cpu,
+                share * 100);
+    bench::verdict("one tick within 10x one bare round trip", tick <= 10 * trip);
+    bench::verdict("below 1 % of one core while a song plays", share < 0.01);
+    window.winamp.SendWinampCommand(40001);
+    return 0;
+}
