@@ -534,8 +534,13 @@ void KivaMP3PlayerMain::connectTray()
 
 void KivaMP3PlayerMain::restoreFromTray()
 {
+    const bool wasHidden = !isVisible();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
+    // Back where the user left it, not where the window manager would place
+    // a new window.
+    if (wasHidden && hiddenAt_)
+        move(*hiddenAt_);
     raise();
     activateWindow();
     FPlaylist->setFocus();
@@ -544,8 +549,11 @@ void KivaMP3PlayerMain::restoreFromTray()
 void KivaMP3PlayerMain::hideToTray()
 {
     // Without an icon to come back from, hiding would strand the user.
-    if (platform_.tray && platform_.tray->present())
+    if (platform_.tray && platform_.tray->present()) {
+        if (isVisible())
+            hiddenAt_ = pos();
         hide();
+    }
 }
 
 void KivaMP3PlayerMain::playlistRightClick(const QPoint &viewportPos)

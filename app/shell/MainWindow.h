@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -199,6 +200,7 @@ private:
     platform::Platform platform_;
     platform::SettingsStore &settings_;
     bool unloaded_ = false;
+    std::optional<QPoint> hiddenAt_; // where the window was when it went to the tray
 };
 
 } // namespace kiva

@@ -148,6 +148,8 @@ TEST_F(MainWindowTest, HidingToTheTrayAndComingBack)
 {
     auto w = startWithSongs();
     ASSERT_TRUE(w->isVisible());
+    w->move(150, 90);
+    const QPoint where = w->pos();
     w->showMinimized();
     QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 2000);
     EXPECT_TRUE(tray.present());
@@ -155,6 +157,7 @@ TEST_F(MainWindowTest, HidingToTheTrayAndComingBack)
     tray.click(platform::TrayIcon::Click::Left);
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isMinimized());
+    EXPECT_EQ(w->pos(), where);
 
     QTest::mouseClick(w->Version, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
