@@ -3,6 +3,7 @@
 // a song plays with the title scrolling and the position knob gliding.
 #include "BareMpvClient.h"
 #include "BenchSupport.h"
+#include "SilentDialogs.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Mp3ProbeLibrary.h"
@@ -12,6 +13,7 @@
 #include "platform/Random.h"
 #include "platform/SettingsStore.h"
 #include "platform/TrayIcon.h"
+#include "appearance/KivaSlider.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -24,16 +26,6 @@ using namespace kiva;
 
 namespace {
 
-class SilentDialogs final : public platform::Dialogs {
-public:
-    platform::MessageAnswer message(const QString &text, platform::MessageButtons, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return platform::MessageAnswer::Ok;
-    }
-    std::optional<QString> openFile(const platform::FileDialogRequest &) override { return std::nullopt; }
-    std::optional<QString> saveFile(const platform::FileDialogRequest &) override { return std::nullopt; }
-};
 
 double cpuSeconds()
 {
@@ -81,7 +73,7 @@ int main(int argc, char **argv)
     options.socketPath = dir.filePath(QStringLiteral("player.sock"));
     options.extraArguments = {QStringLiteral("--ao=null"), QStringLiteral("--no-config")};
     platform::MpvPlayerWindow player(options);
-    SilentDialogs dialogs;
+    bench::SilentDialogs dialogs;
     platform::SystemClock clock;
     platform::ProcessEnvironment environment;
     platform::SystemRandom random;

@@ -4,6 +4,7 @@
 
 #include "BareMpvClient.h"
 #include "BenchSupport.h"
+#include "SilentDialogs.h"
 #include "platform/MpvPlayerWindow.h"
 #include "platform/Dialogs.h"
 #include "playback/WinampModule.h"
@@ -31,16 +32,6 @@ namespace {
 
 const QString kMpv = QStringLiteral("/usr/bin/mpv");
 
-class SilentDialogs final : public platform::Dialogs {
-public:
-    platform::MessageAnswer message(const QString &text, platform::MessageButtons, const QString &) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return platform::MessageAnswer::Ok;
-    }
-    std::optional<QString> openFile(const platform::FileDialogRequest &) override { return std::nullopt; }
-    std::optional<QString> saveFile(const platform::FileDialogRequest &) override { return std::nullopt; }
-};
 
 struct Stats {
     double median;
@@ -94,7 +85,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    SilentDialogs dialogs;
+    bench::SilentDialogs dialogs;
     TextLine status;
 
     std::printf("bench_player: the real player (mpv) over its IPC socket\n");

@@ -1,3 +1,4 @@
+#include "LocaleScope.h"
 #include "TempDir.h"
 #include "platform/doubles/ManualClock.h"
 #include "playlist/MusicFolders.h"
@@ -21,14 +22,7 @@ using namespace kiva;
 
 namespace {
 
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale &l) : old_(QLocale()) { QLocale::setDefault(l); }
-    ~LocaleScope() { QLocale::setDefault(old_); }
-
-private:
-    QLocale old_;
-};
+using test::LocaleScope;
 
 bool codeUnitLess(const QString &a, const QString &b)
 {

@@ -1,3 +1,4 @@
+#include "LocaleScope.h"
 #include "TempDir.h"
 #include "platform/doubles/ManualClock.h"
 #include "playlist/DecimalText.h"
@@ -13,14 +14,7 @@ using kiva::platform::PathStyle;
 
 namespace {
 
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale &l) : old_(QLocale()) { QLocale::setDefault(l); }
-    ~LocaleScope() { QLocale::setDefault(old_); }
-
-private:
-    QLocale old_;
-};
+using test::LocaleScope;
 
 const QLocale kComma(QLocale::German, QLocale::Germany);
 const QLocale kDot(QLocale::English, QLocale::UnitedStates);
