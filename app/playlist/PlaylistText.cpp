@@ -1,6 +1,5 @@
 #include "PlaylistText.h"
 
-#include <QStringDecoder>
 #include <cstring>
 
 namespace kiva {
@@ -110,26 +109,9 @@ QStringList splitPlaylistLines(const QByteArray &contents)
     const qsizetype size = contents.size();
     lines.reserve(size / 48 + 1); // a typical line is longer; the list grows if not
 
-    // Valid UTF-8 throughout, the usual case: decode once, then cut.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(contents);
-    if (!decoder.hasError()) {
-        const QChar *data = text.constData();
-        const qsizetype n = text.size();
-        qsizetype start = 0;
-        while (start < n) {
-            qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-            if (end < 0)
-                end = n;
-            qsizetype lineEnd = end;
-            if (end < n && lineEnd > start && data[lineEnd - 1] == u'\r')
-                --lineEnd;
-            lines.append(QString(data + start, lineEnd - start));
-            start = end + 1;
-        }
-        return lines;
-    }
-
+    // Valid UTF-8 throughout, the usual case: each line decodes straight
+    // from the file's bytes, with no escapes to look for.
+    const bool valid = QByteArrayView(contents).isValidUtf8();
     const char *data = contents.constData();
     qsizetype start = 0;
     while (start < size) {
@@ -138,7 +120,8 @@ QStringList splitPlaylistLines(const QByteArray &contents)
         qsizetype lineEnd = end;
         if (nl && lineEnd > start && data[lineEnd - 1] == '\r')
             --lineEnd;
-        lines.append(decodeLine(QByteArrayView(data + start, lineEnd - start)));
+        const QByteArrayView line(data + start, lineEnd - start);
+        lines.append(valid ? QString::fromUtf8(line) : decodeLine(line));
         start = end + 1;
     }
     return lines;

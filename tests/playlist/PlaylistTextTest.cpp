@@ -46,6 +46,9 @@ TEST(PlaylistLines, AnyBytesSurviveReadAndWrite)
         QByteArray("/m/\xf0\x9f\x8e\xb5 song.mp3:1"),
         QByteArray("/m/a\0b.mp3:2", 12),
         QByteArray("/m/\xe2\x82", 6),
+        QByteArray("/m/\xed\xa0\x80.mp3:3"), // an encoded surrogate alone
+        QByteArray("/m/\xc0\xaf.mp3:3"),      // an overlong form alone
+        QByteArray("/m/\xf4\x90\x80\x80.mp3:3"), // beyond U+10FFFF
     };
     for (const QByteArray &line : samples) {
         const QByteArray file = line + "\r\n";
