@@ -76,14 +76,25 @@ void KivaSlider::SetValue(const QString &name, int32_t value)
         if (fitsInt16(value))
             sliderMax_ = static_cast<int16_t>(value);
     } else if (name == QLatin1String("SliderValue")) {
-        target_ = slider::valueTarget(value, sliderWidth_, sliderMax_);
+        setTarget(slider::valueTarget(value, sliderWidth_, sliderMax_));
     }
+}
+
+void KivaSlider::setTarget(float target)
+{
+    target_ = target;
+    // The timer sleeps while the knob rests: 50 wake-ups a second for
+    // nothing would cost more than the whole playback monitor.
+    if (!timer_->isActive())
+        timer_->start();
 }
 
 void KivaSlider::glideTick()
 {
     if (slider::glideStep(glide_, target_))
         update();
+    else
+        timer_->stop();
 }
 
 QSize KivaSlider::sizeHint() const
@@ -134,7 +145,7 @@ void KivaSlider::paintEvent(QPaintEvent *)
 
 void KivaSlider::mousePressEvent(QMouseEvent *event)
 {
-    target_ = twipsAt(event);
+    setTarget(twipsAt(event));
     if (event->button() == Qt::LeftButton) {
         // The monitor would pull the knob back to the playing position.
         callHost(host_.setMonitorRunning, false);
@@ -146,13 +157,13 @@ void KivaSlider::mousePressEvent(QMouseEvent *event)
 void KivaSlider::mouseMoveEvent(QMouseEvent *event)
 {
     if (event->buttons() & Qt::LeftButton)
-        target_ = twipsAt(event);
+        setTarget(twipsAt(event));
 }
 
 void KivaSlider::mouseReleaseEvent(QMouseEvent *event)
 {
     const float x = twipsAt(event);
-    target_ = x;
+    setTarget(x);
     callHost(host_.setMonitorRunning, true);
     callHost(host_.setPositionDragging, false);
     jumpTo(x);

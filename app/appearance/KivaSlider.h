@@ -81,6 +81,7 @@ private:
     SliderHost host_;
     QTimer *timer_ = nullptr;
     slider::Glide glide_;
+    void setTarget(float target);
     float target_ = 0.0f;
     int16_t sliderMax_ = 0;
     int16_t sliderWidth_ = kInitialSliderWidth;

@@ -17,6 +17,9 @@ public:
     // shown while a long operation keeps the event loop busy.
     void setText(const QString &text, bool repaintNow = false)
     {
+        // The display lines are set on every monitor tick, mostly unchanged.
+        if (text == text_ && !repaintNow)
+            return;
         text_ = text;
         emit textChanged(text_, repaintNow);
     }

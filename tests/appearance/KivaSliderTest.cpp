@@ -334,6 +334,12 @@ TEST_F(KivaSliderTest, TimerGlidesAndRepaintsOnlyWhileTheKnobMoves)
     before = counter.paints;
     QTest::qWait(150);
     EXPECT_EQ(counter.paints, before) << "repainted after arriving";
+    // At rest the timer sleeps; a new target wakes it.
+    const auto *timer = slider.findChild<QTimer *>(QStringLiteral("TimerSlider"));
+    EXPECT_FALSE(timer->isActive());
+    apply({{"SliderValue", 10}});
+    EXPECT_TRUE(timer->isActive());
+    ASSERT_TRUE(waitFor([&] { return std::abs(slider.knobLeft() - 250) <= 5; }, 10000));
 }
 
 } // namespace
