@@ -420,12 +420,17 @@ void KivaMP3Settings::BSaveAndClose_Click()
     UpdateIntervalRemind = RemindDays(FUpdateIntervalRemind->currentText());
 
     const QString directories = userMP3DirectoryText();
-    store_.save(kSettings, QStringLiteral("WinampPath"), player);
-    store_.save(kSettings, QStringLiteral("BGImagePath"), picture);
-    store_.save(kSettings, QStringLiteral("UserMP3Directory"), directories);
-    store_.saveNumber(kSettings, QStringLiteral("UpdateMode"), UpdateMode);
-    store_.saveNumber(kSettings, QStringLiteral("UpdateInterval"), UpdateInterval);
-    store_.saveNumber(kSettings, QStringLiteral("UpdateIntervalRemind"), UpdateIntervalRemind);
+    bool stored = store_.save(kSettings, QStringLiteral("WinampPath"), player);
+    stored &= store_.save(kSettings, QStringLiteral("BGImagePath"), picture);
+    stored &= store_.save(kSettings, QStringLiteral("UserMP3Directory"), directories);
+    stored &= store_.saveNumber(kSettings, QStringLiteral("UpdateMode"), UpdateMode);
+    stored &= store_.saveNumber(kSettings, QStringLiteral("UpdateInterval"), UpdateInterval);
+    stored &= store_.saveNumber(kSettings, QStringLiteral("UpdateIntervalRemind"), UpdateIntervalRemind);
+    if (!stored) {
+        // Nothing is reported as saved that the next start would not find.
+        FStatus->setText(QStringLiteral("Fehler: Die Einstellungen konnten nicht gespeichert werden!"));
+        return;
+    }
     callIfSet(host_.setUpdateValues, UpdateMode, UpdateInterval, UpdateIntervalRemind);
 
     callIfSet(host_.setBrowsePath, directories);

@@ -1,5 +1,7 @@
 #include "Mp3ProbeLibrary.h"
 
+#include "CodePage.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +53,7 @@ std::int32_t Mp3ProbeLibrary::probe(const QString &path, Result &result)
     }
     if (function_ == nullptr)
         return Unavailable;
-    const QByteArray encoded = QFile::encodeName(path);
+    const QByteArray encoded = encodeCodePage(path);
     return function_(encoded.constData(), &result.averageBitrate, &result.flags,
                      &result.playTime, result.histogram.data());
 }

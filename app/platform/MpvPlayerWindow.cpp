@@ -98,6 +98,28 @@ int32_t clampToInt32(double value)
     return static_cast<int32_t>(std::lround(value));
 }
 
+// A JSON string of the bytes as they are: a file name that is no valid
+// UTF-8 still names the file (the player reads the bytes back unchanged).
+QByteArray jsonStringOfBytes(const QByteArray &bytes)
+{
+    QByteArray out("\"");
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
 QJsonArray getProperty(const char *name)
 {
     return QJsonArray{QStringLiteral("get_property"), QLatin1String(name)};
@@ -147,27 +169,39 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     bool alive() const { return !broken_; }
+    bool stalled() const { return stalled_; }
     bool idleSeen() const { return idleSeen_; }
 
     // Sends all commands in one write, then collects their answers; a
     // command not answered by the deadline comes back unanswered.
     std::vector<Reply> call(const std::vector<QJsonArray> &commands, Deadline deadline)
     {
+        std::vector<QByteArray> texts;
+        for (const QJsonArray &command : commands)
+            texts.push_back(QJsonDocument(command).toJson(QJsonDocument::Compact));
+        return callText(texts, deadline);
+    }
+
+    // The same with each command array already written as JSON text.
+    std::vector<Reply> callText(const std::vector<QByteArray> &commands, Deadline deadline)
+    {
         std::vector<int64_t> ids;
         QByteArray out;
-        for (const QJsonArray &command : commands) {
+        for (const QByteArray &command : commands) {
             const int64_t id = nextId_++;
             ids.push_back(id);
             pending_[id] = Reply{};
-            out += QJsonDocument(QJsonObject{{QStringLiteral("command"), command},
-                                             {QStringLiteral("request_id"), static_cast<qint64>(id)}})
-                       .toJson(QJsonDocument::Compact);
-            out += '\n';
+            out += "{\"command\":" + command + ",\"request_id\":" + QByteArray::number(id) + "}\n";
         }
         if (write(out, deadline)) {
             while (alive() && !allAnswered(ids) && readSome(deadline)) {
             }
         }
+        // A player that let a request time out is taken as gone until it
+        // says something again: one stalled player must not cost a timeout
+        // for every request of every tick.
+        if (alive() && !allAnswered(ids))
+            stalled_ = true;
         std::vector<Reply> replies;
         for (int64_t id : ids) {
             replies.push_back(pending_[id]);
@@ -253,6 +287,7 @@ private:
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
             if (n > 0) {
                 in_.append(buffer, n);
+                stalled_ = false;
                 parseLines();
                 return true;
             }
@@ -325,6 +360,7 @@ private:
     }
 
     int fd_;
+    bool stalled_ = false;
     bool broken_ = false;
     bool idleSeen_ = false;
     QByteArray in_;
@@ -352,6 +388,13 @@ QStringList MpvPlayerWindow::startArguments() const
                      QStringLiteral("--keep-open=always"),
                      QStringLiteral("--keep-open-pause=no"),
                      QStringLiteral("--audio-fallback-to-null=yes"),
+                     // A user's own mpv.conf must not keep a song from
+                     // ending or start it in the middle.
+                     QStringLiteral("--loop-file=no"),
+                     QStringLiteral("--loop-playlist=no"),
+                     QStringLiteral("--shuffle=no"),
+                     QStringLiteral("--resume-playback=no"),
+                     QStringLiteral("--save-position-on-quit=no"),
                      QStringLiteral("--input-ipc-server=") + options_.socketPath};
     args += options_.extraArguments;
     return args;
@@ -413,7 +456,7 @@ bool MpvPlayerWindow::usable(PlayerHandle window)
         close();
         return false;
     }
-    return true;
+    return !connection_->stalled();
 }
 
 int32_t MpvPlayerWindow::sendMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam)
@@ -524,9 +567,8 @@ int32_t MpvPlayerWindow::sendCopyData(PlayerHandle window, const CopyDataRecord 
     const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
     // The name travels as one JSON string of the command array: nothing in
     // it is parsed as a command or an option.
-    const Reply r = connection_->call(
-        {QJsonArray{QStringLiteral("loadfile"), QFile::decodeName(bytes), QStringLiteral("append")}},
-        deadline)[0];
+    const Reply r = connection_->callText(
+        {"[\"loadfile\"," + jsonStringOfBytes(bytes) + ",\"append\"]"}, deadline)[0];
     return r.success ? 1 : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "WinampModule.h"
 
+#include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "playlist/TextLine.h"
 
@@ -165,7 +166,7 @@ void WinampModule::AddFileToWinamp(const QString &path)
         name.chop(1);
     platform::CopyDataRecord record;
     record.dwData = platform::kCopyDataAppendFile;
-    record.bytes = QFile::encodeName(name);
+    record.bytes = platform::encodeCodePage(name);
     record.bytes.append('\0');
     player_.sendCopyData(WinampWindow, record);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CodePage.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -7,12 +9,16 @@
 
 namespace kiva {
 
-// Playlist files are bytes in the system's 8-bit encoding (UTF-8 here). Lines
-// are decoded for display and work, and encoded back to the very same bytes:
-// a byte that is not part of valid UTF-8 is carried as a lone surrogate
-// U+DC80..U+DCFF and written back as that byte.
-QString decodeLine(QByteArrayView bytes);
-QByteArray encodeLine(const QString &text);
+// Playlist files are bytes in the system's 8-bit encoding; lines are
+// decoded for display and work and encoded back to the very same bytes.
+inline QString decodeLine(QByteArrayView bytes)
+{
+    return platform::decodeCodePage(bytes);
+}
+inline QByteArray encodeLine(const QString &text)
+{
+    return platform::encodeCodePage(text);
+}
 
 // Splits file contents into lines. CR LF and a lone LF end a line; the line
 // end after the last line does not start another one, so "a\r\n" is one line

@@ -215,8 +215,23 @@ void KivaMP3PlayerMain::connectMonitor()
     mirror(monitor.bitrate, LMP3Bitrate);
     mirror(monitor.sampleRate, LMP3Samplerate);
 
-    connect(sldVol, &QSlider::sliderPressed, this, [this] { monitor.volumePressed(); });
-    connect(sldVol, &QSlider::valueChanged, this, [this](int v) { monitor.volumeChanged(v); });
+    // The wheel and the keys change the volume without pressing the knob;
+    // their caption goes back a moment after the last change, as on release.
+    auto *wheelRelease = new QTimer(this);
+    wheelRelease->setSingleShot(true);
+    wheelRelease->setInterval(1000);
+    connect(wheelRelease, &QTimer::timeout, this, [this] { monitor.volumeReleased(); });
+    connect(sldVol, &QSlider::sliderPressed, this, [this, wheelRelease] {
+        wheelRelease->stop();
+        monitor.volumePressed();
+    });
+    connect(sldVol, &QSlider::valueChanged, this, [this, wheelRelease](int v) {
+        if (!sldVol->isSliderDown()) {
+            monitor.volumePressed();
+            wheelRelease->start();
+        }
+        monitor.volumeChanged(v);
+    });
     connect(sldVol, &QSlider::sliderReleased, this, [this] { monitor.volumeReleased(); });
 
     SliderHost slider;
@@ -546,10 +561,15 @@ void KivaMP3PlayerMain::restoreFromTray()
     FPlaylist->setFocus();
 }
 
+bool KivaMP3PlayerMain::trayPresent() const
+{
+    return platform_.tray && platform_.tray->present();
+}
+
 void KivaMP3PlayerMain::hideToTray()
 {
     // Without an icon to come back from, hiding would strand the user.
-    if (platform_.tray && platform_.tray->present()) {
+    if (trayPresent()) {
         if (isVisible())
             hiddenAt_ = pos();
         hide();
@@ -834,6 +854,16 @@ void KivaMP3PlayerMain::runStartupSequence(bool show)
             } else {
                 fileName2.setText(QString());
             }
+        }
+
+        step = 15;
+        UpdateMode = settings_.getByte(kSettings, QStringLiteral("UpdateMode"), 0);
+        if (UpdateMode == 1) {
+            UpdateInterval = settings_.getInt16(kSettings, QStringLiteral("UpdateInterval"), 0);
+            if (UpdateInterval != 0)
+                FCheck->setText(QStringLiteral("0/") + QString::number(UpdateInterval));
+        } else if (UpdateMode == 2) {
+            UpdateIntervalRemind = settings_.getInt16(kSettings, QStringLiteral("UpdateIntervalRemind"), 0);
         }
 
         step = 16;

@@ -177,6 +177,7 @@ public:
     void restoreFromTray();
     // Hides the window to the tray, when there is a tray to come back from.
     void hideToTray();
+    bool trayPresent() const;
     // The right button on playlist 1 at a point of its viewport.
     void playlistRightClick(const QPoint &viewportPos);
 

@@ -39,8 +39,14 @@ std::unique_ptr<KivaMP3PlayerMain> SubMain(const platform::Platform &platform,
         window->UpdatePending = false;
         window->PlayAtStart = options.playAtStart;
         window->load(show);
-        if (!show)
+        // Also after a failed start-up sequence: shown, or in the tray when
+        // there is one to come back from.
+        if (show)
+            window->show();
+        else
             window->hideToTray();
+        if (!window->isVisible() && !window->trayPresent())
+            window->show();
     } catch (const std::exception &e) {
         platform.dialogs->message(QStringLiteral("Fehler in Submain in Zeile ") + QString::number(line)
                                   + QStringLiteral(": ") + QString::fromUtf8(e.what()));

@@ -339,6 +339,19 @@ TEST_F(SettingsWindowTest, SaveStoresDecimalTextInOrderAndHandsOver)
     EXPECT_TRUE(window.isNull());
 }
 
+TEST_F(SettingsWindowTest, AStoreThatCannotBeWrittenIsNotReportedAsSaved)
+{
+    configured();
+    KivaMP3Settings &w = open();
+    store.memory.failWrites = true;
+    w.BSaveAndClose->click();
+    settle();
+    ASSERT_FALSE(window.isNull()); // stays open
+    EXPECT_TRUE(w.FStatus->text().startsWith("Fehler")) << w.FStatus->text().toStdString();
+    EXPECT_FALSE(calls.contains("FStatus=Einstellungen gespeichert!"));
+    EXPECT_FALSE(calls.contains("FuncSetEnv"));
+}
+
 TEST_F(SettingsWindowTest, UnknownIntervalTextsSaveAsZeroAndShowFehlerAgain)
 {
     configured();

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +136,23 @@ TEST_F(RealPlayer, FileNamesReachThePlayerUnchangedAndCannotInjectCommands)
     EXPECT_TRUE(bridge.postMessage(h, kMsgCommand, 40045, 0));
     EXPECT_TRUE(test::waitUntil([&] { return raw.get(QStringLiteral("path")).toString() == paths.last(); }, 5000));
     EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), h);
+
+    // A name that is no valid UTF-8 (Latin-1) reaches the player as its
+    // bytes: the file opens and plays.
+    const QByteArray latin1 = QFile::encodeName(dir.path()) + "/Caf\xe9 cr\xe8me.mp3";
+    const QByteArray mp3 = test::silentMp3(3);
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, mp3.constData(), size_t(mp3.size())), mp3.size());
+    ::close(fd);
+    CopyDataRecord record;
+    record.dwData = kCopyDataAppendFile;
+    record.bytes = latin1 + '\0';
+    EXPECT_EQ(bridge.sendCopyData(h, record), 1);
+    EXPECT_TRUE(bridge.postMessage(h, kMsgCommand, 40158, 0));
+    EXPECT_TRUE(bridge.postMessage(h, kMsgCommand, 40045, 0));
+    EXPECT_TRUE(test::waitUntil([&] { return raw.get(QStringLiteral("time-pos")).toDouble() > 0.2; }, 5000));
+    EXPECT_EQ(raw.get(QStringLiteral("playlist-pos")).toInt(), paths.size());
 }
 
 TEST_F(RealPlayer, TitleNamesEntryAndSongAndMarksPause)
@@ -307,6 +327,35 @@ TEST_F(BrokenPlayer, PlayerThatStopsAnsweringMidRequestCostsOneTimeoutPerRequest
     const auto t0 = steady_clock::now();
     EXPECT_EQ(bridge.windowText(h), QString());
     EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
+}
+
+TEST_F(BrokenPlayer, StalledPlayerCostsOneTimeoutAndComesBackWhenItAnswersAgain)
+{
+    // Answers the play state late once, then at once again.
+    std::atomic<bool> late{true};
+    const int delayMs = options.requestTimeoutMs + 300;
+    test::FakePlayerServer server(options.socketPath, [&](const QJsonObject &request) -> std::optional<QByteArray> {
+        if (request.value(QStringLiteral("command")).toArray().at(0).toString() != QLatin1String("expand-text"))
+            return idlePlayer(request);
+        if (late.exchange(false))
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        return test::replyTo(request, QStringLiteral("no no no"));
+    });
+    MpvPlayerWindow bridge(options);
+    const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
+    ASSERT_EQ(h, 4242u);
+
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
+    EXPECT_GE(msSince(t0), options.requestTimeoutMs - 50);
+    // While it stays silent, further requests do not wait again.
+    t0 = steady_clock::now();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
+    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
+    // Its late answer shows it is there again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs - options.requestTimeoutMs + 200));
+    EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 1);
 }
 
 TEST_F(BrokenPlayer, PlayerThatHangsUpInTheMiddleOfAnAnswerIsGone)

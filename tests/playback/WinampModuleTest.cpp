@@ -4,6 +4,7 @@
 #include "TempDir.h"
 #include "platform/doubles/FakePlayerWindow.h"
 #include "platform/doubles/ScriptedDialogs.h"
+#include "platform/CodePage.h"
 #include "playback/WinampModule.h"
 #include "playlist/TextLine.h"
 
@@ -246,6 +247,13 @@ TEST_F(WinampModuleTest, AppendedFileLosesOneTrailingSeparatorOfItsStyle)
         EXPECT_EQ(c.cbData, static_cast<uint32_t>(row.sent.toUtf8().size() + 1));
     }
     EXPECT_EQ(player.playlist.size(), 7);
+
+    // A name read from a Latin-1 playlist goes out as its own bytes.
+    player.calls.clear();
+    module.setPathStyle(PathStyle::Posix);
+    module.AddFileToWinamp(platform::decodeCodePage("/m/Caf\xe9.mp3"));
+    ASSERT_EQ(player.calls.size(), 1u);
+    EXPECT_EQ(player.calls[0].cbData, 12u); // 11 bytes and the NUL
 }
 
 TEST_F(WinampModuleTest, CommandsArePostedWithLParamZero)

@@ -133,8 +133,14 @@ TEST_F(StartupTest, NonsenseSettingsEndTheSequenceWithItsMessage)
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Player Form Load in Zeile 11: "));
     EXPECT_EQ(dialogs.messages[0].title, platform::kProgramTitle);
-    // The remaining steps were skipped: no playlist was read.
+    // The remaining steps were skipped: no playlist was read. The window
+    // is shown all the same, or the user would have no way to it.
     EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
+    EXPECT_TRUE(w->isVisible());
+
+    // With the word start and no tray icon (its step was skipped too).
+    dialogs.messages.clear();
+    EXPECT_TRUE(start("/start")->isVisible());
 
     dialogs.messages.clear();
     settings.values[{"Settings", "CurrentPlaylistPosition"}] = "0";
@@ -196,6 +202,28 @@ TEST_F(StartupTest, PlayerStateAndHistoryComeFromTheSettings)
 
     // Started the player it found nothing of: the fake one was started.
     EXPECT_EQ(playerWindow.started, QStringList{"/usr/bin/mpv"});
+}
+
+TEST_F(StartupTest, UpdateScheduleIsRead)
+{
+    configured();
+    set("UpdateMode", "1");
+    set("UpdateInterval", "30");
+    auto w = start();
+    EXPECT_EQ(w->UpdateMode, 1);
+    EXPECT_EQ(w->UpdateInterval, 30);
+    EXPECT_EQ(w->FCheck->text(), "0/30");
+
+    set("UpdateMode", "2");
+    set("UpdateIntervalRemind", "14");
+    w = start();
+    EXPECT_EQ(w->UpdateIntervalRemind, 14);
+    EXPECT_EQ(w->FCheck->text(), "0/0");
+
+    set("UpdateMode", "300");
+    w = start();
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Player Form Load in Zeile 15: "));
 }
 
 TEST_F(StartupTest, UpdaterLiesBesideTheProgram)
