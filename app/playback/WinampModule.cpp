@@ -3,6 +3,7 @@
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
 #include "playlist/TextLine.h"
+#include "playlist/TextTrim.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,17 +44,6 @@ constexpr std::array<QueryMessage, 11> kQueryMessages{{
     {11, 1, 126},  // bitrate in kbps
     {12, 3, 126},  // further song information
 }};
-
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // A text cut at a negative length: the language runtime's error 5.
 struct InvalidCall : std::exception {

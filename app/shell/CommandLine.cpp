@@ -1,20 +1,10 @@
 #include "CommandLine.h"
 
+#include "playlist/TextTrim.h"
+
 namespace kiva {
 
 namespace {
-
-// Trims blanks (U+0020) only: tabs count as characters of a word.
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b] == u' ')
-        ++b;
-    while (e > b && s[e - 1] == u' ')
-        --e;
-    return s.mid(b, e - b);
-}
 
 constexpr qsizetype kMaxWords = 256;
 
