@@ -8,7 +8,7 @@
 #include "platform/MpvPlayerWindow.h"
 #include "platform/Dialogs.h"
 #include "playback/WinampModule.h"
-#include "playlist/TextLine.h"
+#include "platform/TextLine.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -142,4 +142,24 @@ bool IniSettingsStore::deleteSection(const QString &section)
     return settings_->status() == QSettings::NoError;
 }
 
+bool SettingsStore::getFlag(const keys::Key &k) const
+{
+    return getFlag(k.sectionName(), k.name(), textToFlag(k.defaultValue()).value_or(false));
+}
+
+int32_t SettingsStore::getInt32(const keys::Key &k) const
+{
+    return getInt32(k.sectionName(), k.name(), int32_t(textToNumber(k.defaultValue()).value_or(0)));
+}
+
+int16_t SettingsStore::getInt16(const keys::Key &k) const
+{
+    return getInt16(k.sectionName(), k.name(), int16_t(textToNumber(k.defaultValue()).value_or(0)));
+}
+
+uint8_t SettingsStore::getByte(const keys::Key &k) const
+{
+    return getByte(k.sectionName(), k.name(), uint8_t(textToNumber(k.defaultValue()).value_or(0)));
+}
+
 } // namespace kiva::platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SettingsKeys.h"
+
 #include <QMap>
 #include <QString>
 #include <cstdint>
@@ -54,6 +56,20 @@ public:
         return save(section, key, QString::number(value));
     }
 
+    // The same through the named keys, with each key's own default.
+    QString get(const keys::Key &k) const { return get(k.sectionName(), k.name(), k.defaultValue()); }
+    QString get(const keys::Key &k, const QString &defaultText) const
+    {
+        return get(k.sectionName(), k.name(), defaultText);
+    }
+    bool save(const keys::Key &k, const QString &text) { return save(k.sectionName(), k.name(), text); }
+    bool getFlag(const keys::Key &k) const;
+    int32_t getInt32(const keys::Key &k) const;
+    int16_t getInt16(const keys::Key &k) const;
+    uint8_t getByte(const keys::Key &k) const;
+    bool saveFlag(const keys::Key &k, bool on) { return saveFlag(k.sectionName(), k.name(), on); }
+    bool saveNumber(const keys::Key &k, qint64 value) { return saveNumber(k.sectionName(), k.name(), value); }
+
 private:
     qint64 getWhole(const QString &section, const QString &key, qint64 defaultValue,
                     qint64 min, qint64 max) const;
@@ -70,6 +86,9 @@ public:
     ~IniSettingsStore() override;
 
     QString fileName() const;
+
+    using SettingsStore::get;
+    using SettingsStore::save;
 
     QString get(const QString &section, const QString &key,
                 const QString &defaultText) const override;

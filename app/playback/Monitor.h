@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playlist/TextLine.h"
+#include "platform/TextLine.h"
 
 #include <QString>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include "RandomPick.h"
 #include "WinampModule.h"
 #include "platform/Clock.h"
-#include "playlist/DecimalText.h"
+#include "platform/DecimalText.h"
 #include "playlist/Playlists.h"
 #include "playlist/SongEntry.h"
-#include "playlist/TextLine.h"
+#include "platform/TextLine.h"
 
 namespace kiva {
 

@@ -2,8 +2,8 @@
 
 #include "platform/CodePage.h"
 #include "platform/Dialogs.h"
-#include "playlist/TextLine.h"
-#include "playlist/TextTrim.h"
+#include "platform/TextLine.h"
+#include "platform/TextTrim.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "MusicFolders.h"
 
 #include "PlaylistText.h"
-#include "TextLine.h"
+#include "platform/TextLine.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
 #include "PlaylistBuild.h"
 
-#include "DecimalText.h"
+#include "platform/DecimalText.h"
 #include "MusicFolders.h"
 #include "Playlists.h"
 #include "SongEntry.h"
 #include "SongSort.h"
-#include "TextLine.h"
+#include "platform/TextLine.h"
 #include "platform/Clock.h"
 
 #include <utility>

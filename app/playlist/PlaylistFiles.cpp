@@ -2,7 +2,7 @@
 
 #include "PlaylistText.h"
 #include "Playlists.h"
-#include "TextLine.h"
+#include "platform/TextLine.h"
 #include "platform/Dialogs.h"
 #include "platform/SettingsStore.h"
 

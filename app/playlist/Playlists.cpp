@@ -1,6 +1,6 @@
 #include "Playlists.h"
 
-#include "DecimalText.h"
+#include "platform/DecimalText.h"
 #include "PlaylistText.h"
 #include "SongEntry.h"
 #include "platform/Clock.h"

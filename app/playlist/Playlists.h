@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SongListModel.h"
-#include "TextLine.h"
+#include "platform/TextLine.h"
 #include "platform/PathStyle.h"
 
 #include <QItemSelectionModel>

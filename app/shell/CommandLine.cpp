@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "playlist/TextTrim.h"
+#include "platform/TextTrim.h"
 
 namespace kiva {
 

@@ -8,7 +8,7 @@
 #include "playlist/PlaylistBuild.h"
 #include "playlist/PlaylistFiles.h"
 #include "playlist/Playlists.h"
-#include "playlist/TextLine.h"
+#include "platform/TextLine.h"
 
 #include <QMainWindow>
 #include <QPointer>

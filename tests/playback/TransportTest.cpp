@@ -7,7 +7,7 @@
 #include "playback/Transport.h"
 #include "playback/WinampModule.h"
 #include "playlist/Playlists.h"
-#include "playlist/TextLine.h"
+#include "platform/TextLine.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "platform/MpvPlayerWindow.h"
 #include "platform/doubles/ScriptedDialogs.h"
 #include "playback/WinampModule.h"
-#include "playlist/TextLine.h"
+#include "platform/TextLine.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "platform/doubles/ScriptedDialogs.h"
 #include "platform/CodePage.h"
 #include "playback/WinampModule.h"
-#include "playlist/TextLine.h"
+#include "platform/TextLine.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

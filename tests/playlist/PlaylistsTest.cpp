@@ -1,7 +1,7 @@
 #include "LocaleScope.h"
 #include "TempDir.h"
 #include "platform/doubles/ManualClock.h"
-#include "playlist/DecimalText.h"
+#include "platform/DecimalText.h"
 #include "playlist/Playlists.h"
 
 #include <QLocale>

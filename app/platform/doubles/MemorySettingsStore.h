@@ -13,6 +13,9 @@ public:
     QMap<std::pair<QString, QString>, QString> values;
     bool failWrites = false;
 
+    using SettingsStore::get;
+    using SettingsStore::save;
+
     QString get(const QString &section, const QString &key,
                 const QString &defaultText) const override
     {

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+
+// Every section and key of the settings store, with the default a reader
+// uses when the key is missing. Code names a setting only through here.
+namespace kiva::keys {
+
+struct Key {
+    const char *section;
+    const char *key;
+    // nullptr: the reader supplies a default of its own (a computed place).
+    const char *defaultText;
+
+    QString sectionName() const { return QString::fromLatin1(section); }
+    QString name() const { return QString::fromLatin1(key); }
+    QString defaultValue() const { return defaultText ? QString::fromLatin1(defaultText) : QString(); }
+};
+
+inline constexpr const char *kSettings = "Settings";
+inline constexpr const char *kScreen = "Screen";
+inline constexpr const char *kPreviousSongs = "PreviousSongs";
+inline constexpr const char *kUpdate = "Update";
+
+// "0" stands for "not set" in the path settings.
+inline constexpr const char *kNotSet = "0";
+// What the update keys hold before the first check.
+inline constexpr const char *kNoCheck = "---";
+
+// Section "Settings".
+inline constexpr Key PlaylistFile{kSettings, "PlaylistFile", kNotSet};
+inline constexpr Key PlaylistFile2{kSettings, "PlaylistFile2", kNotSet};
+inline constexpr Key UserMP3Directory{kSettings, "UserMP3Directory", kNotSet};
+inline constexpr Key WinampPath{kSettings, "WinampPath", kNotSet};
+inline constexpr Key ShuffleStatus{kSettings, "ShuffleStatus", "False"};
+inline constexpr Key CurrentPlaylistPosition{kSettings, "CurrentPlaylistPosition", "0"};
+inline constexpr Key Volume{kSettings, "Volume", "200"};
+// Default: the home directory (platform/Defaults.h).
+inline constexpr Key DialogLastpath{kSettings, "DialogLastpath", nullptr};
+inline constexpr Key BGImagePath{kSettings, "BGImagePath", ""};
+inline constexpr Key ActivePreset{kSettings, "ActivePreset", "0"};
+inline constexpr Key UpdateMode{kSettings, "UpdateMode", "0"};
+inline constexpr Key UpdateInterval{kSettings, "UpdateInterval", "0"};
+inline constexpr Key UpdateIntervalRemind{kSettings, "UpdateIntervalRemind", "0"};
+inline constexpr Key LastUpdateCheck{kSettings, "LastUpdateCheck", kNoCheck};
+inline constexpr Key LastUpdateCheckStatus{kSettings, "LastUpdateCheckStatus", kNoCheck};
+inline constexpr Key NextUpdateCheck{kSettings, "NextUpdateCheck", kNoCheck};
+
+// Section "Screen": written at exit, read by nobody.
+inline constexpr Key FormPositionLeft{kScreen, "FormPositionLeft", "0"};
+inline constexpr Key FormPositionTop{kScreen, "FormPositionTop", "0"};
+
+// Section "PreviousSongs": Prev01 to Prev20, default 0.
+inline constexpr int kPrevSlots = 20;
+inline constexpr const char *kPrevDefault = "0";
+inline QString prevKey(int slot)
+{
+    return QStringLiteral("Prev%1").arg(slot, 2, 10, QLatin1Char('0'));
+}
+
+// Section "Update": the hand-off to the updater program.
+inline constexpr Key PlayerPath{kUpdate, "PlayerPath", ""};
+inline constexpr Key PlayerPathUpdated{kUpdate, "PlayerPathUpdated", ""};
+inline constexpr Key PlayerToUpdate{kUpdate, "PlayerToUpdate", "0"};
+
+// Colour presets: sections Preset1 to Preset99.
+inline constexpr int kMaxPresets = 99;
+inline QString presetSection(int number)
+{
+    return QStringLiteral("Preset") + QString::number(number);
+}
+inline constexpr const char *kPresetName = "PresetName";
+
+} // namespace kiva::keys
