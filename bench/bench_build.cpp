@@ -1,6 +1,7 @@
 // Building and updating a playlist from a generated music tree of 30,000
-// files (24,000 songs) in 3,300 folders, against `find` on the same tree,
-// and the playlist sort against std::sort.
+// files (24,000 songs) in 3,300 folders, against `find` on the same tree;
+// the update after the whole tree moved against the build of the moved
+// tree; and the playlist sort against std::sort.
 #include "BenchSupport.h"
 #include "platform/Clock.h"
 #include "playlist/MusicFolders.h"
@@ -130,6 +131,31 @@ int main(int argc, char **argv)
         updateStatus = status.text();
     });
 
+    // The whole collection moved to a new root: no old path is found again,
+    // the case that once cost old × new comparisons. Against the build of
+    // the moved tree.
+    QStringList beforeMove = lists.SongList;
+    for (qsizetype i = 0; i < beforeMove.size(); i += 3)
+        beforeMove[i].back() = QLatin1Char('2');
+    const QString moved = dir.filePath(QStringLiteral("Musik verschoben"));
+    if (!QDir().rename(root, moved)) {
+        std::printf("cannot move the tree\n");
+        return 1;
+    }
+    QString movedBuildStatus;
+    const double movedBuild = bench::medianSeconds(runs, [&] {
+        builder.CreatePlaylist({moved});
+        QApplication::processEvents();
+        movedBuildStatus = status.text();
+    });
+    QString movedUpdateStatus;
+    const double movedUpdate = bench::medianSeconds(runs, [&] {
+        lists.SongList = beforeMove;
+        builder.UpdatePlaylist({moved});
+        QApplication::processEvents();
+        movedUpdateStatus = status.text();
+    });
+
     // 32,767 shuffled entries, copied and detached before each timed sort.
     QStringList entries = lists.SongList;
     for (int i = 0; entries.size() < 32767; ++i)
@@ -167,11 +193,15 @@ int main(int argc, char **argv)
     std::printf("  ratio build/find:             %8.2f x\n", build / findTime);
     std::printf("  update:                       %8.1f ms  (%s)\n", update * 1000, qPrintable(updateStatus));
     std::printf("  ratio update/build:           %8.2f x\n", update / build);
+    std::printf("  every song moved, build:      %8.1f ms  (%s)\n", movedBuild * 1000, qPrintable(movedBuildStatus));
+    std::printf("  every song moved, update:     %8.1f ms  (%s)\n", movedUpdate * 1000, qPrintable(movedUpdateStatus));
+    std::printf("  ratio moved update/build:     %8.2f x\n", movedUpdate / movedBuild);
     std::printf("  QuickSort, 32,767 entries:    %8.1f ms\n", sortOurs * 1000);
     std::printf("  std::sort, 32,767 entries:    %8.1f ms\n", sortStd * 1000);
     std::printf("  ratio QuickSort/std::sort:    %8.2f x\n", sortOurs / sortStd);
     bench::verdict("build no slower than find", build <= findTime);
     bench::verdict("update within 1.3x of build", update <= 1.3 * build);
+    bench::verdict("update of a moved collection within 1.3x of its build", movedUpdate <= 1.3 * movedBuild);
     bench::verdict("sort within 2x of std::sort", sortOurs <= 2 * sortStd);
     return 0;
 }
