@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 using namespace kiva;
@@ -118,18 +119,17 @@ int main(int argc, char **argv)
         walk.walk(root);
     });
 
-    QString buildStatus;
-    const double build = bench::medianSeconds(runs, [&] {
-        builder.CreatePlaylist({root});
-        QApplication::processEvents();
-        buildStatus = status.text();
-    });
-    QString updateStatus;
-    const double update = bench::medianSeconds(runs, [&] {
-        builder.UpdatePlaylist({root});
-        QApplication::processEvents();
-        updateStatus = status.text();
-    });
+    // One build or update as the window runs it, with the status it leaves.
+    const auto timed = [&](QString &lastStatus, const std::function<void()> &run) {
+        return bench::medianSeconds(runs, [&] {
+            run();
+            QApplication::processEvents();
+            lastStatus = status.text();
+        });
+    };
+    QString buildStatus, updateStatus;
+    const double build = timed(buildStatus, [&] { builder.CreatePlaylist({root}); });
+    const double update = timed(updateStatus, [&] { builder.UpdatePlaylist({root}); });
 
     // The whole collection moved to a new root: no old path is found again,
     // the case that once cost old × new comparisons. Against the build of
@@ -142,18 +142,11 @@ int main(int argc, char **argv)
         std::printf("cannot move the tree\n");
         return 1;
     }
-    QString movedBuildStatus;
-    const double movedBuild = bench::medianSeconds(runs, [&] {
-        builder.CreatePlaylist({moved});
-        QApplication::processEvents();
-        movedBuildStatus = status.text();
-    });
-    QString movedUpdateStatus;
-    const double movedUpdate = bench::medianSeconds(runs, [&] {
+    QString movedBuildStatus, movedUpdateStatus;
+    const double movedBuild = timed(movedBuildStatus, [&] { builder.CreatePlaylist({moved}); });
+    const double movedUpdate = timed(movedUpdateStatus, [&] {
         lists.SongList = beforeMove;
         builder.UpdatePlaylist({moved});
-        QApplication::processEvents();
-        movedUpdateStatus = status.text();
     });
 
     // 32,767 shuffled entries, copied and detached before each timed sort.
