@@ -14,7 +14,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -162,7 +161,6 @@ QJsonArray setProperty(const char *name, const QJsonValue &value)
 {
     return QJsonArray{QStringLiteral("set_property"), QLatin1String(name), value};
 }
-
 
 } // namespace
 
