@@ -69,7 +69,7 @@ public:
     // kMsgCopyData with wParam 0 and the record; the record need only live
     // for the call.
     virtual int32_t sendCopyData(PlayerHandle window, const CopyDataRecord &record) = 0;
-    // Queued; false when the window does not exist.
+    // Queued; false when the window does not exist or does not answer in time.
     virtual bool postMessage(PlayerHandle window, uint32_t message, int32_t wParam,
                              int32_t lParam) = 0;
     // The title bar text; empty for no window.
