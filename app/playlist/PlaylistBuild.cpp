@@ -12,9 +12,8 @@
 
 namespace kiva {
 
-PlaylistBuilder::PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock,
-                                 std::function<void()> resetPrevSongs)
-    : lists_(lists), status_(status), clock_(clock), resetPrevSongs_(std::move(resetPrevSongs))
+PlaylistBuilder::PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock)
+    : lists_(lists), status_(status), clock_(clock)
 {
 }
 
@@ -45,8 +44,7 @@ bool PlaylistBuilder::walkRoots(const QStringList &roots, QStringList &songs, in
 bool PlaylistBuilder::CreatePlaylist(const QStringList &roots)
 {
     const double t0 = clock_.secondsSinceMidnight();
-    if (resetPrevSongs_)
-        resetPrevSongs_();
+    lists_.announceList1Reordered();
 
     // Playlist 1 is replaced only once the walk has succeeded, so that a
     // failed build leaves the list and the screen showing the same songs.
@@ -64,7 +62,7 @@ bool PlaylistBuilder::CreatePlaylist(const QStringList &roots)
     QuickSort(lists_.SongList);
     lists_.FuncDisplayPlaylist(true, 1);
     lists_.PlaylistChanged = true;
-    emit lists_.focusRequested(1);
+    lists_.requestFocus(1);
 
     const double seconds = platform::elapsedSeconds(t0, clock_.secondsSinceMidnight());
     status_.setText(decimalText(seconds) + QStringLiteral("s  -  Einträge: ") + QString::number(count));
@@ -74,8 +72,7 @@ bool PlaylistBuilder::CreatePlaylist(const QStringList &roots)
 bool PlaylistBuilder::UpdatePlaylist(const QStringList &roots)
 {
     const double t0 = clock_.secondsSinceMidnight();
-    if (resetPrevSongs_)
-        resetPrevSongs_();
+    lists_.announceList1Reordered();
     const QStringList old = lists_.SongList;
     const qsizetype oldLast = old.size() - 1;
 
@@ -148,8 +145,7 @@ bool PlaylistBuilder::UpdatePlaylist(const QStringList &roots)
     if (bad >= 0)
         return false;
 
-    if (resetPrevSongs_)
-        resetPrevSongs_();
+    lists_.announceList1Reordered();
     const double seconds = platform::elapsedSeconds(t0, clock_.secondsSinceMidnight());
     status_.setText(decimalText(seconds) + QStringLiteral("s   Schleifen: ") + QString::number(loops)
                     + QStringLiteral("   Liste neu: ") + QString::number(lists_.SongList.size() - 1)

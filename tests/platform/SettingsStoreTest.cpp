@@ -2,6 +2,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/doubles/MemorySettingsStore.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -141,14 +142,20 @@ TEST(SettingsStore, KillDuringWritesNeverLeavesATruncatedStore)
     const QString file = dir.file("KivaMP3Player.ini");
     const QString payload = QStringLiteral("/musik/eins\r\n/musik/zwei, drei\r\n").repeated(200);
     QRandomGenerator rng(99);
-    qint64 lastCounter = -1;
+    qint64 mostWrites = -1;
     for (int round = 0; round < 12; ++round) {
+        // Each round starts without a store, so that what is found after the
+        // kill was written by this round's writer.
+        QFile::remove(file);
         QProcess writer;
         writer.start(QStringLiteral(SETTINGS_WRITER), {file});
         ASSERT_TRUE(writer.waitForStarted(10000));
         // Once it writes, let it go on for a moment, then kill it in the
         // middle of whatever it does.
-        for (int i = 0; i < 1000 && !QFile::exists(file); ++i)
+        const auto wroteBoth = [&] {
+            return QFile::exists(file) && !IniSettingsStore(file).get("PreviousSongs", "Prev01", {}).isEmpty();
+        };
+        for (int i = 0; i < 1000 && !wroteBoth(); ++i)
             QThread::msleep(10);
         QThread::msleep(5 + rng.bounded(60));
         writer.kill();
@@ -159,10 +166,10 @@ TEST(SettingsStore, KillDuringWritesNeverLeavesATruncatedStore)
         EXPECT_EQ(store.get("Settings", "UserMP3Directory", "missing"), payload) << "round " << round;
         const qint64 counter = store.getInt32("PreviousSongs", "Prev01", -1);
         EXPECT_GE(counter, 0) << "round " << round;
-        lastCounter = counter;
+        mostWrites = std::max(mostWrites, counter);
     }
-    // The writer got far enough to be killed mid-way many times over.
-    EXPECT_GT(lastCounter, 0);
+    // The writers got far enough to be killed between later writes too.
+    EXPECT_GT(mostWrites, 0);
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPointer>
+
+class QWidget;
+
+namespace kiva {
+
+class KivaCore;
+class KivaMP3Settings;
+
+// The windows beside the main one. Each is created on first use from the
+// core's pieces it shows, and only one of each exists at a time.
+class ShellWindows {
+public:
+    ShellWindows(KivaCore &core, QWidget *mainWindow);
+
+    // Shows the settings window in front, creating it when it does not exist.
+    KivaMP3Settings *showSettings();
+    KivaMP3Settings *settings() const;
+
+private:
+    KivaCore &core_;
+    QWidget *main_;
+    QPointer<KivaMP3Settings> settings_;
+};
+
+} // namespace kiva
