@@ -491,6 +491,10 @@ void KivaMP3PlayerMain::connectCommands()
     connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
     connect(MenuEinstellungen, &QAction::triggered, this, [this] { showSettings(); });
+    connect(MenuAbout, &QAction::triggered, this, [this] { windows_.small().showAbout(); });
+    connect(MenuNews, &QAction::triggered, this, [this] { windows_.small().showNews(); });
+    connect(MenuPlaylistID3, &QAction::triggered, this, [this] { windows_.showId3ForCurrentEntry(); });
+    connect(FPlaylist, &SongListView::id3Requested, this, [this] { windows_.showId3ForCurrentEntry(); });
 }
 
 void KivaMP3PlayerMain::connectTray()

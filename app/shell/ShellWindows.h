@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SecondaryWindows.h"
+
 #include <QPointer>
 
 class QWidget;
@@ -19,9 +21,15 @@ public:
     KivaMP3Settings *showSettings();
     KivaMP3Settings *settings() const;
 
+    // About, news and the ID3 window.
+    SecondaryWindows &small() { return small_; }
+    // The ID3 window for the current entry of playlist 1; nothing without one.
+    void showId3ForCurrentEntry();
+
 private:
     KivaCore &core_;
     QWidget *main_;
+    SecondaryWindows small_;
     QPointer<KivaMP3Settings> settings_;
 };
 
