@@ -109,7 +109,7 @@ int main(int argc, char **argv)
     view.resize(500, 600);
     view.show();
     QApplication::processEvents();
-    PlaylistBuilder builder(lists, status, clock, [] {});
+    PlaylistBuilder builder(lists, status, clock);
 
     // The walk alone, for where the build's time goes.
     TextLine quiet;

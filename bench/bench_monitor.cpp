@@ -4,16 +4,10 @@
 #include "BareMpvClient.h"
 #include "BenchSupport.h"
 #include "SilentDialogs.h"
-#include "platform/Clock.h"
-#include "platform/Dialogs.h"
-#include "platform/Mp3ProbeLibrary.h"
-#include "platform/MpvPlayerWindow.h"
-#include "platform/ProgramEnvironment.h"
-#include "platform/ProgramLauncher.h"
-#include "platform/Random.h"
-#include "platform/SettingsStore.h"
-#include "platform/TrayIcon.h"
 #include "appearance/KivaSlider.h"
+#include "platform/RealPlatform.h"
+#include "platform/SettingsStore.h"
+#include "shell/KivaCore.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>
@@ -73,39 +67,36 @@ int main(int argc, char **argv)
     platform::MpvPlayerOptions options;
     options.socketPath = dir.filePath(QStringLiteral("player.sock"));
     options.extraArguments = {QStringLiteral("--ao=null"), QStringLiteral("--no-config")};
-    platform::MpvPlayerWindow player(options);
+    platform::RealPlatform real(options);
     bench::SilentDialogs dialogs;
-    platform::SystemClock clock;
-    platform::ProcessEnvironment environment;
-    platform::SystemRandom random;
-    platform::Mp3ProbeLibrary mp3probe(environment.programDirectory());
-    platform::SystemTrayIcon tray;
-    platform::DetachedLauncher launcher;
-    platform::Platform platform{&dialogs, &clock, &environment, &player, &random, &mp3probe, &tray, &launcher};
+    platform::Platform platform = real.bundle();
+    platform.dialogs = &dialogs;
     platform::IniSettingsStore settings(dir.filePath(QStringLiteral("KivaMP3Player.ini")));
     settings.save(QStringLiteral("Settings"), QStringLiteral("WinampPath"), QStringLiteral("/usr/bin/mpv"));
     settings.save(QStringLiteral("Settings"), QStringLiteral("UserMP3Directory"), dir.path());
     settings.save(QStringLiteral("Settings"), QStringLiteral("PlaylistFile"), list);
 
-    KivaMP3PlayerMain window(platform, settings);
-    window.endProgram = [] {};
+    // The whole jukebox runs, so that the CPU figure is the program's; the
+    // tick is timed on the core alone.
+    KivaCore core(platform, settings);
+    KivaMP3PlayerMain window(core);
     window.load(true);
-    if (window.winamp.WinampWindow == 0)
+    if (core.winamp.WinampWindow == 0)
         qFatal("bench: the player did not start");
-    window.transport.PlaySong(0, 1);
+    core.transport.PlaySong(0, 1);
     runEvents(1500); // the song starts, the title begins to scroll
 
     // One tick, timed by hand, against the bare round trip.
-    window.tmrTime->stop();
+    core.monitor.tmrTime.stop();
     bench::BareClient bare(options.socketPath);
     for (int i = 0; i < 100; ++i)
         bare.getTimePos();
     const double trip = bench::medianSeconds(1001, [&] { bare.getTimePos(); });
-    const double tick = bench::medianSeconds(301, [&] { window.monitor.tick(); });
-    window.tmrTime->start();
+    const double tick = bench::medianSeconds(301, [&] { core.monitor.tick(); });
+    core.monitor.tmrTime.start();
 
     // CPU over the measured time, everything running as in daily use.
-    const bool scrolling = window.tmrTitleScroll->isActive();
+    const bool scrolling = core.monitor.tmrTitleScroll.isActive();
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -129,6 +120,6 @@ int main(int argc, char **argv)
                 share * 100);
     bench::verdict("one tick within 10x one bare round trip", tick <= 10 * trip);
     bench::verdict("below 1 % of one core while a song plays", share < 0.01);
-    window.winamp.SendWinampCommand(40001);
+    core.winamp.SendWinampCommand(40001);
     return 0;
 }

@@ -25,9 +25,8 @@ namespace kiva {
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
-const QString kNotSet = QStringLiteral("0");
-const QString kNothing = QStringLiteral("---");
+const QString kNotSet = QString::fromLatin1(keys::kNotSet);
+const QString kNothing = QString::fromLatin1(keys::kNoCheck);
 
 template <typename W>
 W *named(W *widget, const QString &name)
@@ -76,18 +75,11 @@ auto readOr(Read read, decltype(read()) fallback, bool &known)
     }
 }
 
-template <typename F, typename... Args>
-void callIfSet(const F &f, Args &&...args)
-{
-    if (f)
-        f(std::forward<Args>(args)...);
-}
-
 } // namespace
 
 KivaMP3Settings::KivaMP3Settings(platform::SettingsStore &store, platform::Dialogs &dialogs,
-                                 SettingsHost host, QWidget *parent)
-    : QWidget(parent, Qt::Window), store_(store), dialogs_(dialogs), host_(std::move(host))
+                                 SettingsSession &session, QWidget *parent)
+    : QWidget(parent, Qt::Window), store_(store), dialogs_(dialogs), session_(session)
 {
     setObjectName(QStringLiteral("KivaMP3Settings"));
     setWindowTitle(QStringLiteral("Kiva MP3 Player! - Einstellungen"));
@@ -311,9 +303,9 @@ QWidget *KivaMP3Settings::buildUpdateTab()
 
 void KivaMP3Settings::load()
 {
-    const QString player = store_.get(kSettings, QStringLiteral("WinampPath"), kNotSet);
-    const QString picture = store_.get(kSettings, QStringLiteral("BGImagePath"), QString());
-    const QString directories = store_.get(kSettings, QStringLiteral("UserMP3Directory"), kNotSet);
+    const QString player = store_.get(keys::WinampPath);
+    const QString picture = store_.get(keys::BGImagePath);
+    const QString directories = store_.get(keys::UserMP3Directory);
     FBGImagePath->setText(picture);
 
     if (player != kNotSet) {
@@ -329,32 +321,32 @@ void KivaMP3Settings::load()
         FStatus->setText(kFirstSettingsText);
     }
 
-    FLastUpdateCheck->setText(FormatCheckTime(store_.get(kSettings, QStringLiteral("LastUpdateCheck"), kNothing)));
-    FNextUpdateCheck->setText(FormatCheckTime(store_.get(kSettings, QStringLiteral("NextUpdateCheck"), kNothing)));
-    FLastUpdateCheckStatus->setText(store_.get(kSettings, QStringLiteral("LastUpdateCheckStatus"), kNothing));
+    FLastUpdateCheck->setText(FormatCheckTime(store_.get(keys::LastUpdateCheck)));
+    FNextUpdateCheck->setText(FormatCheckTime(store_.get(keys::NextUpdateCheck)));
+    FLastUpdateCheckStatus->setText(store_.get(keys::LastUpdateCheckStatus));
 
     bool modeKnown = false, intervalKnown = false, remindKnown = false;
-    UpdateMode = readOr([&] { return store_.getByte(kSettings, QStringLiteral("UpdateMode"), 0); },
+    UpdateMode = readOr([&] { return store_.getByte(keys::UpdateMode); },
                         uint8_t(0), modeKnown);
-    UpdateInterval = readOr([&] { return store_.getInt16(kSettings, QStringLiteral("UpdateInterval"), 0); },
+    UpdateInterval = readOr([&] { return store_.getInt16(keys::UpdateInterval); },
                             int16_t(0), intervalKnown);
     UpdateIntervalRemind = readOr(
-        [&] { return store_.getInt16(kSettings, QStringLiteral("UpdateIntervalRemind"), 0); }, int16_t(0),
+        [&] { return store_.getInt16(keys::UpdateIntervalRemind); }, int16_t(0),
         remindKnown);
     RUpdateMode[size_t(UpdateOptionForMode(UpdateMode))]->setChecked(true);
     const QString noText = QStringLiteral("Fehler");
     FUpdateInterval->setCurrentText(intervalKnown ? IntervalText(UpdateInterval) : noText);
     FUpdateIntervalRemind->setCurrentText(remindKnown ? RemindText(UpdateIntervalRemind) : noText);
 
-    ActivePresetNumber = store_.get(kSettings, QStringLiteral("ActivePreset"), kNotSet);
+    session_.ActivePresetNumber = store_.get(keys::ActivePreset);
     FillPresetList();
 }
 
 void KivaMP3Settings::FillPresetList()
 {
-    const PresetListing listing = kiva::FillPresetList(store_, ActivePresetNumber);
-    PresetNames = listing.PresetNames;
-    PresetListEntries = listing.PresetListEntries;
+    const PresetListing listing = kiva::FillPresetList(store_, session_.ActivePresetNumber);
+    session_.PresetNames = listing.PresetNames;
+    session_.PresetListEntries = listing.PresetListEntries;
     FPresetList->clear();
     FPresetList->addItems(listing.items);
     FPresetList->setCurrentRow(listing.selectedRow);
@@ -376,18 +368,17 @@ void KivaMP3Settings::BBrowseBGImage_Click()
         FBGImagePath->setText(*file);
     // Shown at once, before saving; a cancelled dialog shows the old picture
     // again, and an empty path removes it.
-    callIfSet(host_.loadBGImage, FBGImagePath->text());
+    session_.showBackgroundImage(FBGImagePath->text());
 }
 
 void KivaMP3Settings::BAddDir_Click()
 {
     if (!tree_) {
-        tree_ = new KivaMp3Tree(
-            [this](const QString &directory) {
-                FUserMP3Directory->setPlainText(
-                    DirectoryBoxText(AppendDirectoryLine(userMP3DirectoryText(), directory)));
-            },
-            this);
+        tree_ = new KivaMp3Tree(this);
+        connect(tree_, &KivaMp3Tree::chosen, this, [this](const QString &directory) {
+            FUserMP3Directory->setPlainText(
+                DirectoryBoxText(AppendDirectoryLine(userMP3DirectoryText(), directory)));
+        });
     }
     tree_->show();
     tree_->raise();
@@ -407,12 +398,8 @@ void KivaMP3Settings::BSaveAndClose_Click()
             dialogs_.message(QStringLiteral("Hintergrundbild konnte nicht gefunden werden!"));
             return;
         }
-        callIfSet(host_.loadBGImage, picture);
-    } else if (host_.removeBGImage) {
-        host_.removeBGImage();
-    } else {
-        callIfSet(host_.loadBGImage, QString());
     }
+    session_.showBackgroundImage(picture);
 
     UpdateMode = UpdateModeFromOptions(RUpdateMode[1]->isChecked(), RUpdateMode[2]->isChecked(),
                                        RUpdateMode[3]->isChecked());
@@ -420,28 +407,23 @@ void KivaMP3Settings::BSaveAndClose_Click()
     UpdateIntervalRemind = RemindDays(FUpdateIntervalRemind->currentText());
 
     const QString directories = userMP3DirectoryText();
-    bool stored = store_.save(kSettings, QStringLiteral("WinampPath"), player);
-    stored &= store_.save(kSettings, QStringLiteral("BGImagePath"), picture);
-    stored &= store_.save(kSettings, QStringLiteral("UserMP3Directory"), directories);
-    stored &= store_.saveNumber(kSettings, QStringLiteral("UpdateMode"), UpdateMode);
-    stored &= store_.saveNumber(kSettings, QStringLiteral("UpdateInterval"), UpdateInterval);
-    stored &= store_.saveNumber(kSettings, QStringLiteral("UpdateIntervalRemind"), UpdateIntervalRemind);
+    bool stored = store_.save(keys::WinampPath, player);
+    stored &= store_.save(keys::BGImagePath, picture);
+    stored &= store_.save(keys::UserMP3Directory, directories);
+    stored &= store_.saveNumber(keys::UpdateMode, UpdateMode);
+    stored &= store_.saveNumber(keys::UpdateInterval, UpdateInterval);
+    stored &= store_.saveNumber(keys::UpdateIntervalRemind, UpdateIntervalRemind);
     if (!stored) {
         // Nothing is reported as saved that the next start would not find.
         FStatus->setText(QStringLiteral("Fehler: Die Einstellungen konnten nicht gespeichert werden!"));
         return;
     }
-    callIfSet(host_.setUpdateValues, UpdateMode, UpdateInterval, UpdateIntervalRemind);
-
-    callIfSet(host_.setBrowsePath, directories);
-    callIfSet(host_.setMainStatus, QStringLiteral("Einstellungen gespeichert!"));
-    callIfSet(host_.funcSetEnv);
-
-    // Starting the player keeps events running; the window must not take a
-    // second save meanwhile, and may be gone afterwards.
+    // Taking the values over starts the player, which keeps events running;
+    // the window must not take a second save meanwhile, and may be gone
+    // afterwards.
     QPointer<KivaMP3Settings> self(this);
     setEnabled(false);
-    callIfSet(host_.startWinamp, player);
+    session_.announceSaved({player, picture, directories, {UpdateMode, UpdateInterval, UpdateIntervalRemind}});
     if (self)
         close();
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include "appearance/KivaMp3Tree.h"
 #include "appearance/PresetList.h"
+#include "appearance/SettingsSession.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -27,22 +28,6 @@ class Dialogs;
 class SettingsStore;
 } // namespace platform
 
-class KivaMp3Tree;
-
-// What the settings window does to the main window. An empty function is
-// skipped.
-struct SettingsHost {
-    std::function<void(const QString &)> setBrowsePath;  // FBrowsePath
-    std::function<void(const QString &)> setMainStatus;  // the main FStatus
-    std::function<void()> funcSetEnv;
-    std::function<void(const QString &)> startWinamp;
-    // UpdateMode, UpdateInterval (minutes), UpdateIntervalRemind (days)
-    std::function<void(uint8_t, int16_t, int16_t)> setUpdateValues;
-    std::function<void(const QString &)> loadBGImage;
-    // When empty, loadBGImage("") is called instead: an empty path removes
-    // the picture.
-    std::function<void()> removeBGImage;
-};
 
 // The settings window: paths, colours, update behaviour. A top-level,
 // non-modal window that destroys itself when closed; the next opening makes
@@ -50,8 +35,8 @@ struct SettingsHost {
 class KivaMP3Settings : public QWidget {
     Q_OBJECT
 public:
-    KivaMP3Settings(platform::SettingsStore &store, platform::Dialogs &dialogs, SettingsHost host,
-                    QWidget *parent = nullptr);
+    KivaMP3Settings(platform::SettingsStore &store, platform::Dialogs &dialogs,
+                    SettingsSession &session, QWidget *parent = nullptr);
     ~KivaMP3Settings() override;
 
     // Shows the window in front with the focus.
@@ -61,12 +46,6 @@ public:
     uint8_t UpdateMode = 0;
     int16_t UpdateInterval = 0;
     int16_t UpdateIntervalRemind = 0;
-
-    // Colour state; the editor that uses it is not built yet.
-    QString ActivePresetNumber = QStringLiteral("0");
-    QString ActivePresetName;
-    std::array<QString, 99> PresetNames;
-    QStringList PresetListEntries;
 
     // Outside the tabs.
     QTabWidget *tbOptions = nullptr;
@@ -142,7 +121,7 @@ private:
 
     platform::SettingsStore &store_;
     platform::Dialogs &dialogs_;
-    SettingsHost host_;
+    SettingsSession &session_;
     QPointer<KivaMp3Tree> tree_;
 };
 

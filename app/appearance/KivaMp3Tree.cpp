@@ -32,8 +32,8 @@ QStringList places()
 
 } // namespace
 
-KivaMp3Tree::KivaMp3Tree(std::function<void(const QString &)> chosen, QWidget *parent)
-    : QWidget(parent, Qt::Window), chosen_(std::move(chosen))
+KivaMp3Tree::KivaMp3Tree(QWidget *parent)
+    : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("KivaMp3Tree"));
     setWindowTitle(QStringLiteral("Kiva MP3 Player!"));
@@ -99,8 +99,7 @@ QString KivaMp3Tree::chosenDirectory() const
 
 void KivaMp3Tree::BOK_Click()
 {
-    if (chosen_)
-        chosen_(chosenDirectory());
+    emit chosen(chosenDirectory());
     close();
 }
 

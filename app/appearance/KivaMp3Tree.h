@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QWidget>
-#include <functional>
 
 class QComboBox;
 class QFileSystemModel;
@@ -18,7 +17,7 @@ namespace kiva {
 class KivaMp3Tree : public QWidget {
     Q_OBJECT
 public:
-    explicit KivaMp3Tree(std::function<void(const QString &)> chosen, QWidget *parent = nullptr);
+    explicit KivaMp3Tree(QWidget *parent = nullptr);
     ~KivaMp3Tree() override;
 
     QComboBox *Drive1 = nullptr;
@@ -31,10 +30,12 @@ public:
     // The directory selected in Dir1, or the place itself when none is.
     QString chosenDirectory() const;
 
+signals:
+    void chosen(const QString &directory);
+
 private:
     void BOK_Click();
 
-    std::function<void(const QString &)> chosen_;
     QFileSystemModel *model_ = nullptr;
 };
 

@@ -1,7 +1,5 @@
 #include "KivaSlider.h"
 
-#include "playback/WinampModule.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -14,13 +12,6 @@ namespace {
 
 // The range a Line's BorderWidth accepts.
 constexpr int kMaxLineWidth = 8192;
-
-template <typename F, typename... Args>
-void callHost(const F &f, Args... args)
-{
-    if (f)
-        f(args...);
-}
 
 bool fitsInt16(int32_t v)
 {
@@ -146,12 +137,8 @@ void KivaSlider::paintEvent(QPaintEvent *)
 void KivaSlider::mousePressEvent(QMouseEvent *event)
 {
     setTarget(twipsAt(event));
-    if (event->button() == Qt::LeftButton) {
-        // The monitor would pull the knob back to the playing position.
-        callHost(host_.setMonitorRunning, false);
-        callHost(host_.setPositionDragging, true);
-        callHost(host_.setTitleScrollPaused, true);
-    }
+    if (event->button() == Qt::LeftButton)
+        emit pressed();
 }
 
 void KivaSlider::mouseMoveEvent(QMouseEvent *event)
@@ -164,25 +151,8 @@ void KivaSlider::mouseReleaseEvent(QMouseEvent *event)
 {
     const float x = twipsAt(event);
     setTarget(x);
-    callHost(host_.setMonitorRunning, true);
-    callHost(host_.setPositionDragging, false);
-    jumpTo(x);
-    callHost(host_.setTitleScrollPaused, false);
-    callHost(host_.focusPlaylist);
-    // The next monitor tick rebuilds the title.
-    callHost(host_.clearLastTrackName);
-}
-
-void KivaSlider::jumpTo(float x)
-{
     const std::optional<int32_t> seconds = slider::jumpSeconds(sliderMax_, x, sliderWidth_);
-    if (!seconds || !host_.jumpToTime)
-        return;
-    try {
-        host_.jumpToTime(*seconds, 0);
-    } catch (const WinampOverflow &) {
-        // A position the player cannot take: the song plays on where it was.
-    }
+    emit released(seconds.has_value(), seconds.value_or(0));
 }
 
 } // namespace kiva

@@ -6,23 +6,10 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 
 class QTimer;
 
 namespace kiva {
-
-// What the slider does to the window that shows it. Any member may be left
-// empty.
-struct SliderHost {
-    std::function<void(bool on)> setMonitorRunning;     // tmrTime
-    std::function<void(bool on)> setPositionDragging;
-    std::function<void(bool on)> setTitleScrollPaused;
-    std::function<void()> clearLastTrackName;
-    std::function<void()> focusPlaylist;                // FPlaylist
-    // JumpToTime(seconds, milliseconds); may throw WinampOverflow.
-    std::function<int32_t(int32_t seconds, int32_t milliseconds)> jumpToTime;
-};
 
 // The song position slider: a black bar with a green track and a round knob
 // that glides to its target instead of jumping. Geometry is kept in twips
@@ -39,8 +26,6 @@ public:
     static constexpr int kGlideIntervalMs = 20;
 
     explicit KivaSlider(QWidget *parent = nullptr);
-
-    void setHost(SliderHost host) { host_ = std::move(host); }
 
     // "SliderWidth", "LineBorderColor", "LineBorderWidth",
     // "ShapeBackFillColor", "Shape1FillColor", "SliderMax", "SliderValue";
@@ -63,6 +48,15 @@ public:
     const QTimer *glideTimer() const { return timer_; }
 
     QSize sizeHint() const override;
+
+signals:
+    // The left button went down on the knob's bar.
+    void pressed();
+    // The button came up; jump says whether the place names a position of
+    // the song, seconds which one.
+    void released(bool jump, int32_t seconds);
+
+public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
@@ -76,9 +70,6 @@ private:
     double px(double twips) const;
     float twipsAt(const QMouseEvent *event) const;
     void applyWidth();
-    void jumpTo(float x);
-
-    SliderHost host_;
     QTimer *timer_ = nullptr;
     slider::Glide glide_;
     void setTarget(float target);

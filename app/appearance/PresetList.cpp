@@ -11,9 +11,8 @@ PresetListing FillPresetList(const platform::SettingsStore &store, const QString
     l.PresetListEntries << QStringLiteral("0. ") + kDefaultPresetName;
     bool numeric = false;
     const int active = activePresetNumber.trimmed().toInt(&numeric);
-    for (int n = 1; n <= 99; ++n) {
-        const QString name = store.get(QStringLiteral("Preset") + QString::number(n),
-                                       QStringLiteral("PresetName"), QString());
+    for (int n = 1; n <= keys::kMaxPresets; ++n) {
+        const QString name = store.get(keys::presetSection(n), QString::fromLatin1(keys::kPresetName), QString());
         l.PresetNames[size_t(n - 1)] = name;
         if (!name.isEmpty()) {
             l.items << name;

@@ -11,8 +11,8 @@ class Mp3Probe;
 class TrayIcon;
 class ProgramLauncher;
 
-// The platform effects the windows use, handed in from the entry point (real
-// ones) or from a test (doubles). Not owned.
+// The platform effects the program uses, handed in from the entry point
+// (RealPlatform) or from a test (doubles). Not owned; none is null.
 struct Platform {
     Dialogs *dialogs = nullptr;
     Clock *clock = nullptr;

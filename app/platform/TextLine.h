@@ -24,6 +24,14 @@ public:
         emit textChanged(text_, repaintNow);
     }
 
+    // Empties the line and tells every view, also one still showing a text
+    // of its own.
+    void clear()
+    {
+        text_.clear();
+        emit textChanged(text_, false);
+    }
+
 signals:
     void textChanged(const QString &text, bool repaintNow);
 

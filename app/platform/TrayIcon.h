@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QString>
 
-class QSystemTrayIcon;
-
 namespace kiva::platform {
 
 // The one icon of the program in the desktop's notification area.
@@ -26,22 +24,6 @@ public:
 
 signals:
     void clicked(kiva::platform::TrayIcon::Click click);
-};
-
-class SystemTrayIcon final : public TrayIcon {
-    Q_OBJECT
-public:
-    explicit SystemTrayIcon(QObject *parent = nullptr);
-    ~SystemTrayIcon() override;
-
-    bool available() const override;
-    void add(const QIcon &icon, const QString &toolTip) override;
-    void setToolTip(const QString &toolTip) override;
-    void remove() override;
-    bool present() const override;
-
-private:
-    QSystemTrayIcon *icon_ = nullptr;
 };
 
 } // namespace kiva::platform

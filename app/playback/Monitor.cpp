@@ -38,22 +38,29 @@ QString volumeCaption(int value)
     return QStringLiteral("VOLUME:") + QString::number(value * 100 / 255) + QLatin1Char('%');
 }
 
-PlaybackMonitor::PlaybackMonitor(Playlists &lists, PlayerState &state, WinampModule &winamp,
-                                 Transport &transport, TextLine &status, TextLine &test2,
-                                 Hooks hooks)
-    : lists_(lists),
+PlaybackMonitor::PlaybackMonitor(Playlists &lists, PlayerState &state, DisplayState &display,
+                                 WinampModule &winamp, Transport &transport, TextLine &status,
+                                 TextLine &test2, QObject *parent)
+    : QObject(parent),
+      lists_(lists),
       state_(state),
+      display_(display),
       winamp_(winamp),
       transport_(transport),
       status_(status),
-      test2_(test2),
-      hooks_(std::move(hooks))
+      test2_(test2)
 {
+    tmrTime.setObjectName(QStringLiteral("tmrTime"));
+    tmrTime.setInterval(750);
+    connect(&tmrTime, &QTimer::timeout, this, &PlaybackMonitor::tick);
+    tmrTitleScroll.setObjectName(QStringLiteral("tmrTitleScroll"));
+    tmrTitleScroll.setInterval(250);
+    connect(&tmrTitleScroll, &QTimer::timeout, this, &PlaybackMonitor::scrollTick);
 }
 
 QString PlaybackMonitor::currentSongName() const
 {
-    return list1Active() ? transport_.songName(state_.CurrentIndex1, 1)
+    return lists_.activeList() == 1 ? transport_.songName(state_.CurrentIndex1, 1)
                          : transport_.songName(state_.CurrentIndex2, 2);
 }
 
@@ -63,19 +70,14 @@ void PlaybackMonitor::tick()
     test2_.setText(QStringLiteral("Winamp Status = ") + QString::number(state_.WinampStatus)
                    + QStringLiteral(" / Playmode = ") + QString::number(state_.PlayMode));
 
-    const bool shutdownAtEnd = hooks_.shutdownOnPL2End && hooks_.shutdownOnPL2End();
     // A shutdown at the end of the second list needs the list to run in order.
-    if (shutdownAtEnd && state_.ShuffleStatus) {
-        state_.ShuffleStatus = false;
-        if (hooks_.switchShuffleOffShown)
-            hooks_.switchShuffleOffShown();
-    }
+    if (state_.ShutdownOnPL2End && state_.ShuffleStatus)
+        state_.setShuffle(false);
 
     if (state_.PlayMode == 1 && state_.WinampStatus != 1 && state_.WinampStatus != 3)
         endOfSong();
 
-    if (hooks_.dockSecondWindow)
-        hooks_.dockSecondWindow();
+    emit dockWindows();
 
     try {
         refreshDisplay();
@@ -90,7 +92,7 @@ void PlaybackMonitor::endOfSong()
         transport_.PickRandomSong();
         return;
     }
-    if (list1Active()) {
+    if (lists_.activeList() == 1) {
         if (state_.CurrentIndex1 < lists_.SongList.size() - 1) {
             transport_.PlaySong(state_.CurrentIndex1 + 1, 1);
         } else {
@@ -100,9 +102,8 @@ void PlaybackMonitor::endOfSong()
         return;
     }
     const qsizetype last2 = lists_.SongList2.size() - 1;
-    if (hooks_.shutdownOnPL2End && hooks_.shutdownOnPL2End() && state_.CurrentIndex2 >= last2) {
-        if (hooks_.shutdownComputer)
-            hooks_.shutdownComputer();
+    if (state_.ShutdownOnPL2End && state_.CurrentIndex2 >= last2) {
+        emit shutdownRequested();
     } else if (state_.CurrentIndex2 < last2) {
         transport_.PlaySong(state_.CurrentIndex2 + 1, 2);
     } else {
@@ -121,67 +122,83 @@ void PlaybackMonitor::refreshDisplay()
     int16_t secs = toInt16(pos / 1000);
     const QString posText = FormatTime(secs);
     const QString name = currentSongName();
-    transport_.TrackLength = toInt16(winamp_.QueryWinamp(3).toInt32());
-    if (hooks_.sliderSetValue)
-        hooks_.sliderSetValue(QStringLiteral("SliderMax"), transport_.TrackLength);
+    display_.TrackLength = toInt16(winamp_.QueryWinamp(3).toInt32());
+    emit positionRangeChanged(display_.TrackLength);
 
     // A new song or a backward seek shows the title again from its start.
-    if (!(LastPositionSeconds <= secs && LastTrackName == name)) {
-        LastTrackName = name;
-        transport_.ScrollText = name;
-        if (transport_.ScrollText.size() > ScrollWidth) {
-            transport_.ScrollText += kScrollMarker;
-            if (hooks_.setTitleScrollRunning)
-                hooks_.setTitleScrollRunning(true);
+    if (!(display_.LastPositionSeconds <= secs && display_.LastTrackName == name)) {
+        display_.LastTrackName = name;
+        display_.ScrollText = name;
+        if (display_.ScrollText.size() > display_.ScrollWidth) {
+            display_.ScrollText += kScrollMarker;
+            tmrTitleScroll.start();
         } else {
-            if (hooks_.setTitleScrollRunning)
-                hooks_.setTitleScrollRunning(false);
+            tmrTitleScroll.stop();
             RestoreCaption();
         }
     }
-    LastPositionSeconds = secs;
+    display_.LastPositionSeconds = secs;
 
-    if (!PositionDragging) {
-        int16_t length = transport_.TrackLength;
+    if (!display_.PositionDragging) {
+        int16_t length = display_.TrackLength;
         time.setText(posText + QLatin1Char('/') + FormatTime(length));
-        if (hooks_.sliderSetValue)
-            hooks_.sliderSetValue(QStringLiteral("SliderValue"), secs);
+        emit positionChanged(secs);
     }
 }
 
 void PlaybackMonitor::scrollTick()
 {
-    QString &text = transport_.ScrollText;
-    if (text.size() <= ScrollWidth || TitleScrollPaused)
+    QString &text = display_.ScrollText;
+    if (text.size() <= display_.ScrollWidth || display_.TitleScrollPaused)
         return;
     text = text.mid(1) + text.at(0);
-    trackName.setText(text.left(ScrollWidth));
+    trackName.setText(text.left(display_.ScrollWidth));
 }
 
 void PlaybackMonitor::RestoreCaption()
 {
-    if (LastTrackName.size() <= ScrollWidth)
+    if (display_.LastTrackName.size() <= display_.ScrollWidth)
         trackName.setText(currentSongName());
 }
 
 void PlaybackMonitor::volumePressed()
 {
-    TitleScrollPaused = true;
+    display_.TitleScrollPaused = true;
 }
 
 void PlaybackMonitor::volumeChanged(int value)
 {
+    state_.Volume = std::clamp(value, 0, 255);
     trackName.setText(volumeCaption(value));
-    winamp_.SetWinampVolume(uint8_t(std::clamp(value, 0, 255)));
+    winamp_.SetWinampVolume(uint8_t(state_.Volume));
 }
 
 void PlaybackMonitor::volumeReleased()
 {
     RestoreCaption();
-    TitleScrollPaused = false;
-    LastTrackName.clear();
-    if (hooks_.focusPlaylist)
-        hooks_.focusPlaylist();
+    display_.TitleScrollPaused = false;
+    display_.LastTrackName.clear();
+    lists_.requestFocus(1);
+}
+
+void PlaybackMonitor::positionPressed()
+{
+    // The tick would pull the knob back to the playing position.
+    tmrTime.stop();
+    display_.PositionDragging = true;
+    display_.TitleScrollPaused = true;
+}
+
+void PlaybackMonitor::positionReleased(bool jump, int32_t seconds)
+{
+    tmrTime.start();
+    display_.PositionDragging = false;
+    if (jump)
+        transport_.jumpTo(seconds);
+    display_.TitleScrollPaused = false;
+    lists_.requestFocus(1);
+    // The next tick rebuilds the title.
+    display_.LastTrackName.clear();
 }
 
 } // namespace kiva

@@ -2,16 +2,18 @@
 
 #include "platform/TextLine.h"
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <cstdint>
-#include <functional>
 
 namespace kiva {
 
 class Playlists;
 class Transport;
 class WinampModule;
-struct PlayerState;
+class PlayerState;
+struct DisplayState;
 
 // Whole minutes, ":" and two-digit seconds; a negative time becomes 0, in
 // the caller's variable too.
@@ -20,24 +22,14 @@ QString FormatTime(int16_t &seconds);
 // The volume label while the volume knob moves: "VOLUME:78%" for 200.
 QString volumeCaption(int value);
 
-// The playback monitor: every tick reads the player, starts the next song
-// when one has ended, and keeps the display current. The window shows the
-// four display lines and drives the timers.
-class PlaybackMonitor {
+// The playback monitor: every tick of tmrTime reads the player, starts the
+// next song when one has ended, and keeps the display current.
+class PlaybackMonitor : public QObject {
+    Q_OBJECT
 public:
-    struct Hooks {
-        std::function<bool()> list1Active;
-        std::function<bool()> shutdownOnPL2End;      // the second window's check box
-        std::function<void()> shutdownComputer;
-        std::function<void()> switchShuffleOffShown; // clear the menu check, recolour
-        std::function<void(bool)> setTitleScrollRunning;
-        std::function<void(const QString &, int)> sliderSetValue;
-        std::function<void()> dockSecondWindow;
-        std::function<void()> focusPlaylist;
-    };
-
-    PlaybackMonitor(Playlists &lists, PlayerState &state, WinampModule &winamp,
-                    Transport &transport, TextLine &status, TextLine &test2, Hooks hooks);
+    PlaybackMonitor(Playlists &lists, PlayerState &state, DisplayState &display,
+                    WinampModule &winamp, Transport &transport, TextLine &status, TextLine &test2,
+                    QObject *parent = nullptr);
 
     // Display lines: lblTrackName, lblTime, LMP3Bitrate, LMP3Samplerate.
     TextLine trackName;
@@ -45,36 +37,46 @@ public:
     TextLine bitrate;
     TextLine sampleRate;
 
-    QString LastTrackName;
-    int16_t ScrollWidth = 43;
-    int32_t LastPositionSeconds = 0;
-    bool TitleScrollPaused = false;
-    bool PositionDragging = false;
+    QTimer tmrTime;        // 750 ms, from start to end
+    QTimer tmrTitleScroll; // 250 ms, while the title is too long to show whole
 
-    void tick();            // tmrTime, every 750 ms
-    void scrollTick();      // tmrTitleScroll, every 250 ms
+    void tick();
+    void scrollTick();
     void RestoreCaption();
 
-    // The volume slider.
+    // The volume knob.
     void volumePressed();
     void volumeChanged(int value);
     void volumeReleased();
 
+    // The position knob: held, then let go at a position (jump false when
+    // the position names no time of the song).
+    void positionPressed();
+    void positionReleased(bool jump, int32_t seconds);
+
     // The name of the current song of the active list.
     QString currentSongName() const;
 
+signals:
+    // The song position display: its range and its value, in seconds.
+    void positionRangeChanged(int maxSeconds);
+    void positionChanged(int seconds);
+    // The point of the tick where windows docked at the main window follow it.
+    void dockWindows();
+    // List 2 has played to its end and the computer is to be switched off.
+    void shutdownRequested();
+
 private:
-    bool list1Active() const { return !hooks_.list1Active || hooks_.list1Active(); }
     void endOfSong();
     void refreshDisplay();
 
     Playlists &lists_;
     PlayerState &state_;
+    DisplayState &display_;
     WinampModule &winamp_;
     Transport &transport_;
     TextLine &status_;
     TextLine &test2_;
-    Hooks hooks_;
 };
 
 } // namespace kiva

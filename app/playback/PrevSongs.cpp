@@ -1,5 +1,7 @@
 #include "PrevSongs.h"
 
+#include "platform/SettingsKeys.h"
+
 #include <algorithm>
 
 namespace kiva {
@@ -31,7 +33,7 @@ bool PrevSongsHistory::playable(int n, const QStringList &titles) const
 
 QString PrevSongsHistory::key(int n)
 {
-    return QStringLiteral("Prev%1").arg(n, 2, 10, QLatin1Char('0'));
+    return keys::prevKey(n);
 }
 
 } // namespace kiva

@@ -7,6 +7,7 @@
 #include "playlist/Playlists.h"
 #include "playlist/SongEntry.h"
 #include "platform/TextLine.h"
+#include "playlist/Priorities.h"
 
 namespace kiva {
 
@@ -27,23 +28,27 @@ QString trayTooltipFor(const QString &songName)
     return (QStringLiteral("Kiva MP3 Player!: ") + songName).left(kTooltipChars);
 }
 
-Transport::Transport(Playlists &lists, PlayerState &state, WinampModule &winamp, TextLine &status,
-                     TextLine &test, const platform::Clock &clock,
-                     platform::RandomSource &random, Hooks hooks)
-    : lists_(lists),
+Transport::Transport(Playlists &lists, PlayerState &state, DisplayState &display,
+                     WinampModule &winamp, PriorityControl &priorities, TextLine &status,
+                     TextLine &test, const platform::Clock &clock, platform::RandomSource &random,
+                     QObject *parent)
+    : QObject(parent),
+      lists_(lists),
       state_(state),
+      display_(display),
       winamp_(winamp),
+      priorities_(priorities),
       status_(status),
       test_(test),
       clock_(clock),
-      random_(random),
-      hooks_(std::move(hooks))
+      random_(random)
 {
+    connect(&lists_, &Playlists::list1Reordered, this, &Transport::ResetPrevSongs);
 }
 
 int Transport::activeList() const
 {
-    return (!hooks_.list1Active || hooks_.list1Active()) ? 1 : 2;
+    return lists_.activeList();
 }
 
 QString Transport::songName(int32_t index, int list) const
@@ -78,12 +83,10 @@ bool Transport::PlaySong(int32_t index, int16_t list)
     winamp_.AddFileToWinamp(path);
     winamp_.SendWinampCommand(kPlayLast);
     winamp_.SendWinampCommand(kPlay);
-    ScrollText = songName(index, nr);
-    TrackLength = int16_t(winamp_.QueryWinamp(3).toInt32());
+    display_.ScrollText = songName(index, nr);
+    display_.TrackLength = int16_t(winamp_.QueryWinamp(3).toInt32());
     state_.PlayMode = 1;
-    TrayTooltip = trayTooltipFor(ScrollText);
-    if (hooks_.setTrayTooltip)
-        hooks_.setTrayTooltip(TrayTooltip);
+    emit songStarted(nr, index, display_.ScrollText);
     return true;
 }
 
@@ -108,8 +111,7 @@ void Transport::PickRandomSong()
     test_.setText(QStringLiteral("gewonnen - Liedpriorität=") + QString::number(d.chance)
                   + QStringLiteral("   Schicksalswürfel=") + QString::number(d.dice)
                   + QStringLiteral("    Versuche=") + QString::number(d.tries));
-    state_.ShuffleStatus = true;
-    call(hooks_.updateColors);
+    state_.setShuffle(true);
     lists_.SelectSong(d.index, int16_t(nr));
     PlaySong(d.index, int16_t(nr));
     // Single precision, as the time has always been shown here.
@@ -125,7 +127,7 @@ void Transport::play()
     const QModelIndex current = lists_.selection(nr).currentIndex();
     PlaySong(current.isValid() ? current.row() : -1, int16_t(nr));
     state_.PlayMode = state_.AutoCue ? 0 : 1;
-    focus(nr);
+    lists_.requestFocus(nr);
 }
 
 void Transport::next()
@@ -142,41 +144,45 @@ void Transport::next()
     // Past the end of the list play mode stays off.
     if (started)
         state_.PlayMode = 1;
-    focus(1);
+    lists_.requestFocus(1);
 }
 
 void Transport::pause()
 {
     winamp_.SendWinampCommand(kPause);
-    focus(1);
+    lists_.requestFocus(1);
 }
 
 void Transport::stop()
 {
     state_.PlayMode = 0;
     winamp_.SendWinampCommand(kStop);
-    focus(1);
+    lists_.requestFocus(1);
 }
 
 void Transport::previousFromTray()
 {
-    call(hooks_.showSelectedPriority);
+    priorities_.ShowSelectedPriority();
     PlaySong(PrevSongs.slot(2), 1);
 }
 
 void Transport::playlistDoubleClicked()
 {
-    call(hooks_.showSelectedPriority);
-    const QModelIndex current = lists_.selection(1).currentIndex();
-    PlaySong(current.isValid() ? current.row() : -1, 1);
+    if (lists_.activeList() != 1)
+        lists_.setActiveList(1);
+    priorities_.ShowSelectedPriority();
+    playCurrentEntry(1);
+}
+
+void Transport::playCurrentEntry(int nr)
+{
+    const QModelIndex current = lists_.selection(nr).currentIndex();
+    PlaySong(current.isValid() ? current.row() : -1, int16_t(nr));
 }
 
 void Transport::toggleShuffle()
 {
-    state_.ShuffleStatus = !state_.ShuffleStatus;
-    if (hooks_.setShuffleCheck)
-        hooks_.setShuffleCheck(state_.ShuffleStatus);
-    call(hooks_.updateColors);
+    state_.setShuffle(!state_.ShuffleStatus);
 }
 
 void Transport::toggleAutoCue()
@@ -184,32 +190,46 @@ void Transport::toggleAutoCue()
     if (state_.AutoCue) {
         if (state_.WinampStatus == 1 || state_.WinampStatus == 3)
             state_.PlayMode = 1;
-        state_.AutoCue = false;
+        state_.setAutoCue(false);
     } else {
-        state_.AutoCue = true;
         state_.PlayMode = 0;
+        state_.setAutoCue(true);
     }
-    call(hooks_.updateColors);
 }
 
 void Transport::previousMenuChosen(int n)
 {
     if (!PrevSongs.playable(n, lists_.TitleList))
         return;
-    call(hooks_.showSelectedPriority);
+    priorities_.ShowSelectedPriority();
     PlaySong(PrevSongs.slot(n), 1);
+}
+
+void Transport::skipForward()
+{
+    if (display_.TrackLength - display_.LastPositionSeconds > 25)
+        jumpTo(display_.LastPositionSeconds + 20);
+}
+
+void Transport::jumpTo(int32_t seconds)
+{
+    try {
+        winamp_.JumpToTime(seconds, 0);
+    } catch (const WinampOverflow &) {
+        // A position the player cannot take: the song plays on where it was.
+    }
 }
 
 void Transport::AddToPrevSongs(int32_t index)
 {
     if (PrevSongs.add(index))
-        call(hooks_.updatePreviousMenu);
+        emit historyChanged();
 }
 
 void Transport::ResetPrevSongs()
 {
     PrevSongs.reset();
-    call(hooks_.updatePreviousMenu);
+    emit historyChanged();
 }
 
 } // namespace kiva

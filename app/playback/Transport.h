@@ -3,13 +3,14 @@
 #include "PlayerState.h"
 #include "PrevSongs.h"
 
+#include <QObject>
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 namespace kiva {
 
 class Playlists;
+class PriorityControl;
 class TextLine;
 class WinampModule;
 namespace platform {
@@ -23,28 +24,16 @@ QString trayTooltipFor(const QString &songName);
 
 // Choosing and starting songs: the single road from a list entry to the
 // player, the weighted draw, the transport commands and the history of
-// list 1. The main window owns the controls and calls in here.
-class Transport {
+// list 1.
+class Transport : public QObject {
+    Q_OBJECT
 public:
-    // What the window does for the transport.
-    struct Hooks {
-        std::function<bool()> list1Active;                 // PL(1) is set
-        std::function<void(int nr)> focusList;             // give a list view the focus
-        std::function<void()> updateColors;                // SHUFFLE / AUTOCUE labels
-        std::function<void()> updatePreviousMenu;          // MenuPrev items
-        std::function<void()> showSelectedPriority;
-        std::function<void(bool on)> setShuffleCheck;      // MenuShuffleStatus
-        std::function<void(const QString &)> setTrayTooltip;
-    };
-
-    Transport(Playlists &lists, PlayerState &state, WinampModule &winamp, TextLine &status,
-              TextLine &test, const platform::Clock &clock, platform::RandomSource &random,
-              Hooks hooks);
+    Transport(Playlists &lists, PlayerState &state, DisplayState &display, WinampModule &winamp,
+              PriorityControl &priorities, TextLine &status, TextLine &test,
+              const platform::Clock &clock, platform::RandomSource &random,
+              QObject *parent = nullptr);
 
     PrevSongsHistory PrevSongs;
-    QString ScrollText;
-    int16_t TrackLength = 0;
-    QString TrayTooltip;
 
     // False when the entry does not exist (play mode is then off).
     bool PlaySong(int32_t index, int16_t list);
@@ -54,41 +43,41 @@ public:
     QString songName(int32_t index, int list) const;
     int activeList() const;
 
-    // Buttons and tray items.
+    // Buttons, keys and tray items.
     void play();
     void next();
     void pause();
     void stop();
     void previousFromTray();
     void playlistDoubleClicked();
+    // Enter in a list view: its current entry.
+    void playCurrentEntry(int nr);
     void toggleShuffle();
     void toggleAutoCue();
     void previousMenuChosen(int n);
+    // Space in a list view: 20 s on, when more than 25 s remain.
+    void skipForward();
+    // A position the user chose; one the player cannot take is dropped.
+    void jumpTo(int32_t seconds);
 
     // History.
     void AddToPrevSongs(int32_t index);
     void ResetPrevSongs();
 
-private:
-    void call(const std::function<void()> &hook) const
-    {
-        if (hook)
-            hook();
-    }
-    void focus(int nr) const
-    {
-        if (hooks_.focusList)
-            hooks_.focusList(nr);
-    }
+signals:
+    void songStarted(int list, int index, const QString &name);
+    void historyChanged();
 
+private:
     Playlists &lists_;
     PlayerState &state_;
+    DisplayState &display_;
     WinampModule &winamp_;
+    PriorityControl &priorities_;
     TextLine &status_;
     TextLine &test_;
     const platform::Clock &clock_;
     platform::RandomSource &random_;
-    Hooks hooks_;
 };
 
 } // namespace kiva

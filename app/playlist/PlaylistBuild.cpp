@@ -16,9 +16,8 @@
 
 namespace kiva {
 
-PlaylistBuilder::PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock,
-                                 std::function<void()> resetPrevSongs)
-    : lists_(lists), status_(status), clock_(clock), resetPrevSongs_(std::move(resetPrevSongs))
+PlaylistBuilder::PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock)
+    : lists_(lists), status_(status), clock_(clock)
 {
 }
 
@@ -70,14 +69,13 @@ bool PlaylistBuilder::CreatePlaylist(const QStringList &roots)
         return false;
     }
 
-    if (resetPrevSongs_)
-        resetPrevSongs_();
+    lists_.announceList1Reordered();
     lists_.resetList(1);
     lists_.SongList = std::move(w.songs);
     QuickSort(lists_.SongList);
     lists_.FuncDisplayPlaylist(true, 1);
     lists_.PlaylistChanged = true;
-    emit lists_.focusRequested(1);
+    lists_.requestFocus(1);
 
     const double seconds = platform::elapsedSeconds(t0, clock_.secondsSinceMidnight());
     status_.setText(decimalText(seconds) + QStringLiteral("s  -  Einträge: ") + QString::number(w.count));
@@ -185,8 +183,7 @@ bool PlaylistBuilder::UpdatePlaylist(const QStringList &roots)
         status_.setText(noSongsText());
         return false;
     }
-    if (resetPrevSongs_)
-        resetPrevSongs_();
+    lists_.announceList1Reordered();
 
     QStringList fresh = std::move(w.songs);
     QuickSort(fresh);
@@ -219,8 +216,7 @@ bool PlaylistBuilder::UpdatePlaylist(const QStringList &roots)
     if (bad >= 0)
         return false;
 
-    if (resetPrevSongs_)
-        resetPrevSongs_();
+    lists_.announceList1Reordered();
     const double seconds = platform::elapsedSeconds(t0, clock_.secondsSinceMidnight());
     status_.setText(decimalText(seconds) + QStringLiteral("s   Schleifen: ") + QString::number(loops)
                     + QStringLiteral("   Liste neu: ") + QString::number(lists_.SongList.size() - 1)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringList>
-#include <functional>
 
 namespace kiva {
 
@@ -13,9 +12,7 @@ class TextLine;
 // keeps the priorities of the songs still found.
 class PlaylistBuilder {
 public:
-    // resetPrevSongs clears the history of previous songs.
-    PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock,
-                    std::function<void()> resetPrevSongs);
+    PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock);
 
     // Replaces playlist 1 with every song below the roots, priority 5,
     // sorted and shown. A walk that fails or finds no song leaves playlist 1,
@@ -45,7 +42,6 @@ private:
     Playlists &lists_;
     TextLine &status_;
     const platform::Clock &clock_;
-    std::function<void()> resetPrevSongs_;
 };
 
 // Carries each old entry's priority over to the new entry with the same

@@ -15,8 +15,6 @@ namespace kiva {
 
 namespace {
 
-const QString kSettings = QStringLiteral("Settings");
-
 QString cancelledText()
 {
     return QStringLiteral("Abbruch durch User!");
@@ -36,12 +34,8 @@ bool isReadOnlyFile(const QString &fileName)
 const QString PlaylistFiles::kFilter = QStringLiteral("Playlisten (*.txt)");
 
 PlaylistFiles::PlaylistFiles(Playlists &lists, PlaylistFields fields, platform::Dialogs &dialogs,
-                             platform::SettingsStore &settings, std::function<void()> resetPrevSongs)
-    : lists_(lists),
-      fields_(fields),
-      dialogs_(dialogs),
-      settings_(settings),
-      resetPrevSongs_(std::move(resetPrevSongs))
+                             platform::SettingsStore &settings)
+    : lists_(lists), fields_(fields), dialogs_(dialogs), settings_(settings)
 {
 }
 
@@ -56,10 +50,10 @@ void PlaylistFiles::recordFile(int16_t nr, const QString &fileName)
 {
     if (nr == 1) {
         fields_.fileName1.setText(fileName);
-        settings_.save(kSettings, QStringLiteral("PlaylistFile"), fileName);
+        settings_.save(keys::PlaylistFile, fileName);
     } else {
         fields_.fileName2.setText(fileName);
-        settings_.save(kSettings, QStringLiteral("PlaylistFile2"), fileName);
+        settings_.save(keys::PlaylistFile2, fileName);
     }
 }
 
@@ -73,8 +67,7 @@ void PlaylistFiles::OpenPlaylist(int16_t nr)
     }
     followDialog(*chosen);
     const QString text = lists_.FuncReadPlaylistAndDisplay(*chosen, true, nr);
-    if (resetPrevSongs_)
-        resetPrevSongs_();
+    lists_.announceList1Reordered();
     // Recorded even when the file could not be read.
     recordFile(nr, *chosen);
     fields_.status.setText(text);

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 namespace kiva {
 
@@ -31,7 +30,7 @@ public:
     enum class SaveOutcome { Saved, Cancelled, Failed };
 
     PlaylistFiles(Playlists &lists, PlaylistFields fields, platform::Dialogs &dialogs,
-                  platform::SettingsStore &settings, std::function<void()> resetPrevSongs);
+                  platform::SettingsStore &settings);
 
     // The folder the file dialogs start in, with its trailing "/"; it
     // follows every file a dialog returns.
@@ -66,7 +65,6 @@ private:
     PlaylistFields fields_;
     platform::Dialogs &dialogs_;
     platform::SettingsStore &settings_;
-    std::function<void()> resetPrevSongs_;
 };
 
 } // namespace kiva

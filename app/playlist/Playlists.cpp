@@ -30,6 +30,12 @@ Playlists::Playlists(const platform::Clock &clock, TextLine &status, QObject *pa
 {
 }
 
+void Playlists::setActiveList(int nr)
+{
+    activeList_ = nr == 1 ? 1 : 2;
+    emit activeListChanged(activeList_);
+}
+
 bool Playlists::isEmpty(int nr) const
 {
     const QStringList &l = songs(nr);
@@ -141,7 +147,7 @@ void Playlists::FuncDisplayPlaylist(bool clear, int16_t nr)
     if (list == 1)
         TitleList = names;
     view(list).appendNames(names);
-    emit focusRequested(list);
+    requestFocus(list);
 }
 
 void Playlists::SelectSong(int32_t toSelect, int16_t nr)

@@ -51,13 +51,25 @@ public:
 
     platform::PathStyle pathStyle = platform::nativePathStyle();
 
+    // The list the transport, the draw and the end of a song act on: 1 or 2.
+    int activeList() const { return activeList_; }
+    void setActiveList(int nr);
+
+    // Asks the list view of list nr to take the keyboard focus.
+    void requestFocus(int nr) { emit focusRequested(nr); }
+    // Positions in list 1 no longer name the songs they named (built,
+    // updated, opened, entries deleted).
+    void announceList1Reordered() { emit list1Reordered(); }
+
 signals:
-    // The list view of list nr should take the keyboard focus.
     void focusRequested(int nr);
+    void activeListChanged(int nr);
+    void list1Reordered();
 
 private:
     const platform::Clock &clock_;
     TextLine &status_;
+    int activeList_ = 1;
     SongListModel view1_;
     SongListModel view2_;
     QItemSelectionModel selection1_{&view1_};

@@ -2,6 +2,7 @@
 
 #include "Playlists.h"
 #include "SongEntry.h"
+#include "platform/TextLine.h"
 
 namespace kiva {
 
@@ -32,7 +33,7 @@ std::optional<ShownPriority> selectedPriority(Playlists &lists)
     return ShownPriority{p, entryPath(line)};
 }
 
-QString DeleteSelectedSongs(Playlists &lists, int nr, const std::function<void()> &resetHistory)
+QString DeleteSelectedSongs(Playlists &lists, int nr)
 {
     const int list = nr == 1 ? 1 : 2;
     QStringList &songs = lists.songs(list);
@@ -53,12 +54,39 @@ QString DeleteSelectedSongs(Playlists &lists, int nr, const std::function<void()
     if (kept.isEmpty())
         kept.append(QString());
     songs = kept;
-    if (list == 1 && resetHistory)
-        resetHistory();
+    if (list == 1)
+        lists.announceList1Reordered();
     lists.FuncDisplayPlaylist(true, int16_t(list));
     lists.PlaylistChanged = true;
     return deleted == 1 ? QStringLiteral("1 Eintrag gelöscht!")
                         : QString::number(deleted) + QStringLiteral(" Einträge gelöscht!");
+}
+
+PriorityControl::PriorityControl(Playlists &lists, TextLine &status, QObject *parent)
+    : QObject(parent), lists_(lists), status_(status)
+{
+}
+
+void PriorityControl::ShowSelectedPriority()
+{
+    if (lists_.activeList() != 1)
+        return;
+    const std::optional<ShownPriority> shown = selectedPriority(lists_);
+    if (!shown)
+        return;
+    emit priorityShown(shown->priority);
+    status_.setText(shown->path);
+}
+
+void PriorityControl::setPriority(int p)
+{
+    if (const std::optional<QString> text = setPriorityOfSelected(lists_, p))
+        status_.setText(*text);
+}
+
+void PriorityControl::DeleteSelectedSongs(int16_t nr)
+{
+    status_.setText(kiva::DeleteSelectedSongs(lists_, nr));
 }
 
 } // namespace kiva

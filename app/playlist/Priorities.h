@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
-#include <functional>
+#include <cstdint>
 #include <optional>
 
 namespace kiva {
 
 class Playlists;
+class TextLine;
 
 // Gives priority p to every selected entry of list 1; the status text, or
 // nothing when the list view is empty. Does not mark the playlist changed.
@@ -21,7 +23,28 @@ struct ShownPriority {
 std::optional<ShownPriority> selectedPriority(Playlists &lists);
 
 // Removes the selected entries of list nr, redisplays it and returns the
-// status text. resetHistory runs for list 1, whose positions just moved.
-QString DeleteSelectedSongs(Playlists &lists, int nr, const std::function<void()> &resetHistory);
+// status text. Removing from list 1 moves its positions.
+QString DeleteSelectedSongs(Playlists &lists, int nr);
+
+// The priority frame and the tray's priority items as one piece of state:
+// which priority the current entry of list 1 shows, and the commands that
+// change priorities and delete entries.
+class PriorityControl : public QObject {
+    Q_OBJECT
+public:
+    PriorityControl(Playlists &lists, TextLine &status, QObject *parent = nullptr);
+
+    // Shows the current entry's priority and path, while list 1 is active.
+    void ShowSelectedPriority();
+    void setPriority(int p);
+    void DeleteSelectedSongs(int16_t nr);
+
+signals:
+    void priorityShown(int priority);
+
+private:
+    Playlists &lists_;
+    TextLine &status_;
+};
 
 } // namespace kiva

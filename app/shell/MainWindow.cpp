@@ -1,34 +1,26 @@
 #include "MainWindow.h"
 
 #include "AppIcon.h"
-#include "appearance/KivaMP3Settings.h"
-#include "appearance/KivaMp3Tree.h"
-#include "appearance/KivaSlider.h"
 #include "ClickLabel.h"
-#include "platform/Defaults.h"
+#include "appearance/KivaMP3Settings.h"
+#include "appearance/KivaSlider.h"
 #include "platform/Dialogs.h"
-#include "platform/Mp3ProbeLibrary.h"
-#include "platform/ProgramLauncher.h"
 #include "platform/TrayIcon.h"
-#include "playlist/MusicFolders.h"
-#include "platform/SettingsStore.h"
-#include "playlist/Priorities.h"
+#include "playlist/SongListView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
-#include <QMenuBar>
-#include <QMouseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -41,9 +33,6 @@
 namespace kiva {
 
 namespace {
-
-const QString kSettings = QStringLiteral("Settings");
-const QString kPreviousSongs = QStringLiteral("PreviousSongs");
 
 // The fixed colours of the SHUFFLE and AUTOCUE switches.
 const QColor kSwitchOn(0, 192, 0);
@@ -104,155 +93,28 @@ uint16_t keyCode(int qtKey)
     }
 }
 
-// A stored playlist name of "0" or nothing means no playlist.
-bool namesPlaylist(const QString &stored)
+// Shows a line of the core in a text field.
+void bindLine(TextLine &line, QLineEdit *field)
 {
-    return !stored.isEmpty() && stored != QLatin1String("0");
+    field->setText(line.text());
+    QObject::connect(&line, &TextLine::textChanged, field, [field](const QString &t, bool repaintNow) {
+        field->setText(t);
+        field->setCursorPosition(0);
+        if (repaintNow)
+            field->repaint();
+    });
+}
+
+void bindLine(TextLine &line, QLabel *label)
+{
+    QObject::connect(&line, &TextLine::textChanged, label, [label](const QString &t, bool repaintNow) {
+        label->setText(t);
+        if (repaintNow)
+            label->repaint();
+    });
 }
 
 } // namespace
-
-KivaMP3PlayerMain::KivaMP3PlayerMain(const platform::Platform &platform,
-                                     platform::SettingsStore &settings, QWidget *parent)
-    : QMainWindow(parent),
-      playlists(*platform.clock, status),
-      winamp(*platform.player, *platform.dialogs, status),
-      transport(playlists, player, winamp, status, test, *platform.clock, *platform.random,
-                transportHooks()),
-      monitor(playlists, player, winamp, transport, status, test2, monitorHooks()),
-      files(playlists, PlaylistFields{status, fileName1, fileName2}, *platform.dialogs, settings,
-            [this] { transport.ResetPrevSongs(); }),
-      builder(playlists, status, *platform.clock, [this] { transport.ResetPrevSongs(); }),
-      platform_(platform),
-      settings_(settings)
-{
-    setObjectName(QStringLiteral("KivaMP3PlayerMain"));
-    setWindowTitle(QStringLiteral("Kiva MP3 Player!"));
-    setWindowIcon(appIcon());
-    buildControls();
-    buildMenus();
-    connectTransport();
-    connectMonitor();
-    connectCommands();
-    connectTray();
-    endProgram = [] { QCoreApplication::exit(0); };
-
-    connect(&status, &TextLine::textChanged, this, [this](const QString &t, bool repaintNow) {
-        FStatus->setText(t);
-        FStatus->setCursorPosition(0);
-        if (repaintNow)
-            FStatus->repaint();
-    });
-    connect(&test, &TextLine::textChanged, FTest, [this](const QString &t) { FTest->setText(t); });
-    connect(&test2, &TextLine::textChanged, FTest2, [this](const QString &t) { FTest2->setText(t); });
-    connect(&fileName1, &TextLine::textChanged, FActPlaylist,
-            [this](const QString &t) { FActPlaylist->setText(t); });
-    connect(&playlists, &Playlists::focusRequested, this, [this](int nr) {
-        if (nr == 1)
-            FPlaylist->setFocus();
-    });
-}
-
-KivaMP3PlayerMain::~KivaMP3PlayerMain() = default;
-
-Transport::Hooks KivaMP3PlayerMain::transportHooks()
-{
-    Transport::Hooks h;
-    h.list1Active = [this] { return PL[1]->isChecked(); };
-    h.focusList = [this](int nr) {
-        if (nr == 1 && FPlaylist->isVisible())
-            FPlaylist->setFocus();
-    };
-    h.updateColors = [this] { UpdateColors(); };
-    h.updatePreviousMenu = [this] { UpdatePreviousMenu(); };
-    h.showSelectedPriority = [this] { ShowSelectedPriority(); };
-    h.setShuffleCheck = [this](bool on) { MenuShuffleStatus->setChecked(on); };
-    h.setTrayTooltip = [this](const QString &t) {
-        if (platform_.tray && platform_.tray->present())
-            platform_.tray->setToolTip(t);
-    };
-    return h;
-}
-
-PlaybackMonitor::Hooks KivaMP3PlayerMain::monitorHooks()
-{
-    PlaybackMonitor::Hooks h;
-    h.list1Active = [this] { return PL[1]->isChecked(); };
-    h.switchShuffleOffShown = [this] {
-        MenuShuffleStatus->setChecked(false);
-        UpdateColors();
-    };
-    h.setTitleScrollRunning = [this](bool on) {
-        if (on)
-            tmrTitleScroll->start();
-        else
-            tmrTitleScroll->stop();
-    };
-    h.focusPlaylist = [this] {
-        if (FPlaylist->isVisible())
-            FPlaylist->setFocus();
-    };
-    h.sliderSetValue = [this](const QString &name, int value) { KivaSlider1->SetValue(name, value); };
-    return h;
-}
-
-void KivaMP3PlayerMain::connectMonitor()
-{
-    tmrTime = new QTimer(this);
-    tmrTime->setObjectName(QStringLiteral("tmrTime"));
-    tmrTime->setInterval(750);
-    connect(tmrTime, &QTimer::timeout, this, [this] { monitor.tick(); });
-    tmrTitleScroll = new QTimer(this);
-    tmrTitleScroll->setObjectName(QStringLiteral("tmrTitleScroll"));
-    tmrTitleScroll->setInterval(250);
-    connect(tmrTitleScroll, &QTimer::timeout, this, [this] { monitor.scrollTick(); });
-
-    const auto mirror = [this](TextLine &line, QLabel *label) {
-        connect(&line, &TextLine::textChanged, label, [label](const QString &t) { label->setText(t); });
-    };
-    mirror(monitor.trackName, lblTrackName);
-    mirror(monitor.time, lblTime);
-    mirror(monitor.bitrate, LMP3Bitrate);
-    mirror(monitor.sampleRate, LMP3Samplerate);
-
-    // The wheel and the keys change the volume without pressing the knob;
-    // their caption goes back a moment after the last change, as on release.
-    auto *wheelRelease = new QTimer(this);
-    wheelRelease->setSingleShot(true);
-    wheelRelease->setInterval(1000);
-    connect(wheelRelease, &QTimer::timeout, this, [this] { monitor.volumeReleased(); });
-    connect(sldVol, &QSlider::sliderPressed, this, [this, wheelRelease] {
-        wheelRelease->stop();
-        monitor.volumePressed();
-    });
-    connect(sldVol, &QSlider::valueChanged, this, [this, wheelRelease](int v) {
-        if (!sldVol->isSliderDown()) {
-            monitor.volumePressed();
-            wheelRelease->start();
-        }
-        monitor.volumeChanged(v);
-    });
-    connect(sldVol, &QSlider::sliderReleased, this, [this] { monitor.volumeReleased(); });
-
-    SliderHost slider;
-    slider.setMonitorRunning = [this](bool on) {
-        if (on)
-            tmrTime->start();
-        else
-            tmrTime->stop();
-    };
-    slider.setPositionDragging = [this](bool on) { monitor.PositionDragging = on; };
-    slider.setTitleScrollPaused = [this](bool on) { monitor.TitleScrollPaused = on; };
-    slider.clearLastTrackName = [this] { monitor.LastTrackName.clear(); };
-    slider.focusPlaylist = [this] {
-        if (FPlaylist->isVisible())
-            FPlaylist->setFocus();
-    };
-    slider.jumpToTime = [this](int32_t seconds, int32_t ms) { return winamp.JumpToTime(seconds, ms); };
-    KivaSlider1->setHost(std::move(slider));
-
-    tmrTime->start();
-}
 
 void KivaMP3PlayerMain::buildControls()
 {
@@ -304,19 +166,15 @@ void KivaMP3PlayerMain::buildControls()
     layout->addLayout(paths);
 
     auto *middle = new QHBoxLayout;
-    FPlaylist = new QListView(central);
+    FPlaylist = new SongListView(central);
     FPlaylist->setObjectName(QStringLiteral("FPlaylist"));
-    FPlaylist->setModel(&playlists.view(1));
-    FPlaylist->setSelectionModel(&playlists.selection(1));
-    FPlaylist->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FPlaylist->setUniformItemSizes(true);
-    FPlaylist->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FPlaylist->setModel(&core_.playlists.view(1));
+    FPlaylist->setSelectionModel(&core_.playlists.selection(1));
+    FPlaylist->setKeyRules(SongListView::Id3Key | SongListView::SkipKey | SongListView::DeleteKey
+                           | SongListView::PlayKey | SongListView::ContinueSearchKey
+                           | SongListView::SelectAllKey | SongListView::QuickSearchKey);
+    FPlaylist->setDragSource(true);
     FPlaylist->setMinimumSize(420, 300);
-    connect(&playlists.selection(1), &QItemSelectionModel::currentChanged, FPlaylist,
-            [this](const QModelIndex &current) {
-                if (current.isValid())
-                    FPlaylist->scrollTo(current);
-            });
     middle->addWidget(FPlaylist, 1);
 
     auto *side = new QVBoxLayout;
@@ -383,10 +241,11 @@ void KivaMP3PlayerMain::buildControls()
     Version->installEventFilter(this);
     layout->addWidget(Version, 0, Qt::AlignRight);
 
-    FPlaylist->viewport()->installEventFilter(this);
     // Key codes of the window and of everything in it.
     qApp->installEventFilter(this);
 
+    tmrTime = &core_.monitor.tmrTime;
+    tmrTitleScroll = &core_.monitor.tmrTitleScroll;
     TimerCheck = new QTimer(this);
     TimerCheck->setObjectName(QStringLiteral("TimerCheck"));
     TimerCheck->setInterval(60000);
@@ -460,7 +319,7 @@ void KivaMP3PlayerMain::buildMenus()
     MenuPrevHead->setObjectName(QStringLiteral("MenuPrevHead"));
     for (int n = 1; n <= PrevSongsHistory::kSlots; ++n) {
         MenuPrev[n] = makeAction(QStringLiteral("MenuPrev(%1)").arg(n), QString::number(n), MenuPrevHead);
-        connect(MenuPrev[n], &QAction::triggered, this, [this, n] { transport.previousMenuChosen(n); });
+        connect(MenuPrev[n], &QAction::triggered, this, [this, n] { core_.transport.previousMenuChosen(n); });
     }
 
     MenuPopupSys = new QMenu(QStringLiteral("SysTray"), this);
@@ -487,56 +346,162 @@ void KivaMP3PlayerMain::buildMenus()
     MenuPopExit = makeAction(QStringLiteral("MenuPopExit"), QStringLiteral("&Exit"), MenuPopupSys);
 }
 
-void KivaMP3PlayerMain::connectTransport()
+KivaMP3PlayerMain::KivaMP3PlayerMain(KivaCore &core, QWidget *parent)
+    : QMainWindow(parent), core_(core), windows_(core, this)
 {
-    connect(BPlay, &QPushButton::clicked, this, [this] { transport.play(); });
-    connect(BNext, &QPushButton::clicked, this, [this] { transport.next(); });
-    connect(BPause, &QPushButton::clicked, this, [this] { transport.pause(); });
-    connect(BStop, &QPushButton::clicked, this, [this] { transport.stop(); });
-    connect(BLast, &QPushButton::clicked, this, [this] { MenuPrevHead->popup(QCursor::pos()); });
-    connect(MenuPlay, &QAction::triggered, this, [this] { transport.play(); });
-    connect(MenuNext, &QAction::triggered, this, [this] { transport.next(); });
-    connect(MenuPause, &QAction::triggered, this, [this] { transport.pause(); });
-    connect(MenuStop, &QAction::triggered, this, [this] { transport.stop(); });
-    connect(MenuPrevious, &QAction::triggered, this, [this] { transport.previousFromTray(); });
-    connect(MenuShuffleStatus, &QAction::triggered, this, [this] { transport.toggleShuffle(); });
-    connect(static_cast<ClickLabel *>(lblShuffle), &ClickLabel::clicked, this,
-            [this] { transport.toggleShuffle(); });
-    connect(static_cast<ClickLabel *>(LAutoCue), &ClickLabel::clicked, this,
-            [this] { transport.toggleAutoCue(); });
-    connect(FPlaylist, &QListView::doubleClicked, this, [this] {
-        if (!PL[1]->isChecked())
-            PL[1]->setChecked(true);
-        transport.playlistDoubleClicked();
+    setObjectName(QStringLiteral("KivaMP3PlayerMain"));
+    setWindowTitle(QStringLiteral("Kiva MP3 Player!"));
+    setWindowIcon(appIcon());
+    buildControls();
+    buildMenus();
+    bindDisplay();
+    bindPlayer();
+    bindLists();
+    connectCommands();
+    connectTray();
+}
+
+KivaMP3PlayerMain::~KivaMP3PlayerMain() = default;
+
+void KivaMP3PlayerMain::focusPlaylist()
+{
+    if (FPlaylist->isVisible())
+        FPlaylist->setFocus();
+}
+
+void KivaMP3PlayerMain::bindDisplay()
+{
+    bindLine(core_.status, FStatus);
+    bindLine(core_.test, FTest);
+    bindLine(core_.test2, FTest2);
+    bindLine(core_.fileName1, FActPlaylist);
+    bindLine(core_.browsePath, FBrowsePath);
+    bindLine(core_.monitor.trackName, lblTrackName);
+    bindLine(core_.monitor.time, lblTime);
+    bindLine(core_.monitor.bitrate, LMP3Bitrate);
+    bindLine(core_.monitor.sampleRate, LMP3Samplerate);
+    bindLine(core_.sleepText, LSleepmode);
+    bindLine(core_.updateCounter, FCheck);
+
+    PlaybackMonitor &monitor = core_.monitor;
+    connect(&monitor, &PlaybackMonitor::positionRangeChanged, KivaSlider1,
+            [this](int seconds) { KivaSlider1->SetValue(QStringLiteral("SliderMax"), seconds); });
+    connect(&monitor, &PlaybackMonitor::positionChanged, KivaSlider1,
+            [this](int seconds) { KivaSlider1->SetValue(QStringLiteral("SliderValue"), seconds); });
+    connect(KivaSlider1, &KivaSlider::pressed, &monitor, &PlaybackMonitor::positionPressed);
+    connect(KivaSlider1, &KivaSlider::released, &monitor, &PlaybackMonitor::positionReleased);
+
+    // The wheel and the keys change the volume without pressing the knob;
+    // their caption goes back a moment after the last change, as on release.
+    auto *wheelRelease = new QTimer(this);
+    wheelRelease->setSingleShot(true);
+    wheelRelease->setInterval(1000);
+    connect(wheelRelease, &QTimer::timeout, &monitor, &PlaybackMonitor::volumeReleased);
+    connect(sldVol, &QSlider::sliderPressed, this, [this, wheelRelease] {
+        wheelRelease->stop();
+        core_.monitor.volumePressed();
     });
+    connect(sldVol, &QSlider::valueChanged, this, [this, wheelRelease](int v) {
+        if (!sldVol->isSliderDown()) {
+            core_.monitor.volumePressed();
+            wheelRelease->start();
+        }
+        core_.monitor.volumeChanged(v);
+    });
+    connect(sldVol, &QSlider::sliderReleased, &monitor, &PlaybackMonitor::volumeReleased);
+}
+
+void KivaMP3PlayerMain::bindPlayer()
+{
+    PlayerState &player = core_.player;
+    connect(&player, &PlayerState::shuffleChanged, this, [this](bool on) {
+        MenuShuffleStatus->setChecked(on);
+        UpdateColors();
+    });
+    connect(&player, &PlayerState::autoCueChanged, this, [this] { UpdateColors(); });
+    connect(&player, &PlayerState::volumeChanged, sldVol, [this](int value) {
+        // Shown quietly: the knob is not being moved.
+        const QSignalBlocker quiet(sldVol);
+        sldVol->setValue(value);
+    });
+    connect(&core_.transport, &Transport::historyChanged, this, &KivaMP3PlayerMain::UpdatePreviousMenu);
+    connect(&core_.priorities, &PriorityControl::priorityShown, this, [this](int p) {
+        for (QAction *a : MenuSetPrio)
+            a->setChecked(false);
+        MenuSetPrio[size_t(5 - p)]->setChecked(true);
+        FPrio[size_t(p)]->setChecked(true);
+    });
+
+    connect(BPlay, &QPushButton::clicked, &core_.transport, &Transport::play);
+    connect(BNext, &QPushButton::clicked, &core_.transport, &Transport::next);
+    connect(BPause, &QPushButton::clicked, &core_.transport, &Transport::pause);
+    connect(BStop, &QPushButton::clicked, &core_.transport, &Transport::stop);
+    connect(BLast, &QPushButton::clicked, this, [this] { MenuPrevHead->popup(QCursor::pos()); });
+    connect(MenuPlay, &QAction::triggered, &core_.transport, &Transport::play);
+    connect(MenuNext, &QAction::triggered, &core_.transport, &Transport::next);
+    connect(MenuPause, &QAction::triggered, &core_.transport, &Transport::pause);
+    connect(MenuStop, &QAction::triggered, &core_.transport, &Transport::stop);
+    connect(MenuPrevious, &QAction::triggered, &core_.transport, &Transport::previousFromTray);
+    connect(MenuShuffleStatus, &QAction::triggered, &core_.transport, &Transport::toggleShuffle);
+    connect(static_cast<ClickLabel *>(lblShuffle), &ClickLabel::clicked, &core_.transport,
+            &Transport::toggleShuffle);
+    connect(static_cast<ClickLabel *>(LAutoCue), &ClickLabel::clicked, &core_.transport,
+            &Transport::toggleAutoCue);
     for (int p = 0; p <= 5; ++p)
-        connect(FPrio[p], &QRadioButton::clicked, this, [this, p] { setPriority(p); });
+        connect(FPrio[size_t(p)], &QRadioButton::clicked, this, [this, p] { setPriority(p); });
+}
+
+void KivaMP3PlayerMain::bindLists()
+{
+    Playlists &lists = core_.playlists;
+    connect(&lists, &Playlists::focusRequested, this, [this](int nr) {
+        if (nr == 1)
+            focusPlaylist();
+    });
+    connect(&lists, &Playlists::activeListChanged, this, [this](int nr) { PL[size_t(nr)]->setChecked(true); });
+    for (int i = 1; i <= 2; ++i)
+        connect(PL[size_t(i)], &QRadioButton::clicked, this, [this, i] { core_.playlists.setActiveList(i); });
+    connect(&lists.selection(1), &QItemSelectionModel::currentChanged, FPlaylist,
+            [this](const QModelIndex &current) {
+                if (current.isValid())
+                    FPlaylist->scrollTo(current);
+            });
+
+    connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });
+    connect(FPlaylist, &QListView::doubleClicked, &core_.transport, &Transport::playlistDoubleClicked);
+    connect(FPlaylist, &SongListView::skipRequested, &core_.transport, &Transport::skipForward);
+    connect(FPlaylist, &SongListView::deleteRequested, this, [this] { DeleteSelectedSongs(1); });
+    connect(FPlaylist, &SongListView::playRequested, this, [this] { core_.transport.playCurrentEntry(1); });
+    connect(FPlaylist, &SongListView::rightClicked, this, &KivaMP3PlayerMain::playlistRightClick);
 }
 
 void KivaMP3PlayerMain::connectCommands()
 {
-    connect(BCreateList, &QPushButton::clicked, this, [this] { builder.CreatePlaylist(musicRoots); });
-    connect(BUpdateList, &QPushButton::clicked, this, [this] { builder.UpdatePlaylist(musicRoots); });
-    connect(BPLOpen, &QPushButton::clicked, this, [this] {
+    PlaylistBuilder &builder = core_.builder;
+    PlaylistFiles &files = core_.files;
+    connect(BCreateList, &QPushButton::clicked, this, [this, &builder] { builder.CreatePlaylist(core_.musicRoots); });
+    connect(BUpdateList, &QPushButton::clicked, this, [this, &builder] { builder.UpdatePlaylist(core_.musicRoots); });
+    connect(BPLOpen, &QPushButton::clicked, this, [this, &files] {
         files.OpenPlaylist(1);
         FPlaylist->setFocus();
     });
-    connect(MenuDateiOpenPlaylist, &QAction::triggered, this, [this] { files.OpenPlaylist(1); });
-    connect(BPLSave, &QPushButton::clicked, this, [this] { files.SavePlaylist1(); });
-    connect(MenuDateiSavePlaylist, &QAction::triggered, this, [this] { files.SavePlaylist1(); });
-    connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [this] { files.SavePlaylist1As(); });
+    connect(MenuDateiOpenPlaylist, &QAction::triggered, this, [&files] { files.OpenPlaylist(1); });
+    connect(BPLSave, &QPushButton::clicked, this, [&files] { files.SavePlaylist1(); });
+    connect(MenuDateiSavePlaylist, &QAction::triggered, this, [&files] { files.SavePlaylist1(); });
+    connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
     connect(MenuEinstellungen, &QAction::triggered, this, [this] { showSettings(); });
-    connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });
+    connect(MenuAbout, &QAction::triggered, this, [this] { windows_.small().showAbout(); });
+    connect(MenuNews, &QAction::triggered, this, [this] { windows_.small().showNews(); });
+    connect(MenuPlaylistID3, &QAction::triggered, this, [this] { windows_.showId3ForCurrentEntry(); });
+    connect(FPlaylist, &SongListView::id3Requested, this, [this] { windows_.showId3ForCurrentEntry(); });
 }
 
 void KivaMP3PlayerMain::connectTray()
 {
     connect(MenuPopRestore, &QAction::triggered, this, [this] { restoreFromTray(); });
     connect(MenuPopExit, &QAction::triggered, this, &QWidget::close);
-    if (!platform_.tray)
-        return;
-    connect(platform_.tray, &platform::TrayIcon::clicked, this, [this](platform::TrayIcon::Click c) {
+    connect(core_.platform().tray, &platform::TrayIcon::clicked, this, [this](platform::TrayIcon::Click c) {
         if (c == platform::TrayIcon::Click::Right) {
             // In front first, so that the menu closes on a click elsewhere.
             activateWindow();
@@ -563,7 +528,7 @@ void KivaMP3PlayerMain::restoreFromTray()
 
 bool KivaMP3PlayerMain::trayPresent() const
 {
-    return platform_.tray && platform_.tray->present();
+    return core_.platform().tray->present();
 }
 
 void KivaMP3PlayerMain::hideToTray()
@@ -576,92 +541,34 @@ void KivaMP3PlayerMain::hideToTray()
     }
 }
 
-void KivaMP3PlayerMain::playlistRightClick(const QPoint &viewportPos)
+void KivaMP3PlayerMain::playlistRightClick(int row, const QPoint &globalPos)
 {
-    const QModelIndex index = FPlaylist->indexAt(viewportPos);
-    if (!index.isValid() || index.row() >= playlists.view(1).count())
+    Playlists &lists = core_.playlists;
+    if (row < 0 || row >= lists.view(1).count())
         return;
-    playlists.selection(1).setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    lists.selection(1).setCurrentIndex(lists.view(1).index(row), QItemSelectionModel::NoUpdate);
     ShowSelectedPriority();
-    playlists.SelectSong(index.row(), 1);
-    MenuPlaylist->popup(FPlaylist->viewport()->mapToGlobal(viewportPos), MenuPlaylistID3);
+    lists.SelectSong(row, 1);
+    MenuPlaylist->popup(globalPos, MenuPlaylistID3);
 }
 
-KivaMP3Settings *KivaMP3PlayerMain::showSettings()
+void KivaMP3PlayerMain::openSettingsForFirstRun()
 {
-    if (!settingsWindow) {
-        SettingsHost host;
-        host.setBrowsePath = [this](const QString &t) { FBrowsePath->setText(t); };
-        host.setMainStatus = [this](const QString &t) { status.setText(t); };
-        host.funcSetEnv = [this] { FuncSetEnv(); };
-        host.startWinamp = [this](const QString &path) {
-            winamp.StartWinamp(path);
-            winamp.SetWinampVolume(uint8_t(sldVol->value()));
-        };
-        host.setUpdateValues = [this](uint8_t mode, int16_t minutes, int16_t days) {
-            UpdateMode = mode;
-            UpdateInterval = minutes;
-            UpdateIntervalRemind = days;
-        };
-        settingsWindow = new KivaMP3Settings(settings_, *platform_.dialogs, host, this);
-    }
-    settingsWindow->present();
-    return settingsWindow;
-}
-
-void KivaMP3PlayerMain::FuncSetEnv()
-{
-    winamp.WinampPath = settings_.get(kSettings, QStringLiteral("WinampPath"), QStringLiteral("0"));
-    SplitMP3Directories();
-}
-
-void KivaMP3PlayerMain::SplitMP3Directories()
-{
-    const MusicDirectories d = kiva::SplitMP3Directories(FBrowsePath->text());
-    FBrowsePath->setText(d.text);
-    musicRoots = d.roots;
+    KivaMP3Settings *w = showSettings();
+    w->FStatus->setText(QStringLiteral("Bitte füllen Sie alle Felder aus und speichen die Einstellungen!"));
+    w->setFocus();
 }
 
 bool KivaMP3PlayerMain::unload()
 {
-    settings_.save(kSettings, QStringLiteral("PlaylistFile"), FActPlaylist->text());
-    settings_.save(kSettings, QStringLiteral("UserMP3Directory"), FBrowsePath->text());
-
-    settings_.saveNumber(QStringLiteral("Screen"), QStringLiteral("FormPositionLeft"), pos().x());
-    settings_.saveNumber(QStringLiteral("Screen"), QStringLiteral("FormPositionTop"), pos().y());
-
-    settings_.saveFlag(kSettings, QStringLiteral("ShuffleStatus"), player.ShuffleStatus);
-    settings_.saveNumber(kSettings, QStringLiteral("CurrentPlaylistPosition"), player.CurrentIndex1);
-    settings_.saveNumber(kSettings, QStringLiteral("Volume"), sldVol->value());
-    settings_.save(kSettings, QStringLiteral("DialogLastpath"), files.DialogLastpath);
-
-    savePrevSongs();
-
-    if (playlists.PlaylistChanged) {
-        const platform::MessageAnswer answer = platform_.dialogs->message(
-            QStringLiteral("Möchten Sie die Änderungen in der Playliste \"") + FActPlaylist->text()
-                + QStringLiteral("\" speichern?"),
-            platform::MessageButtons::YesNoCancel, QStringLiteral("Kiva MP3Player"));
-        if (answer == platform::MessageAnswer::Cancel)
-            return false;
-        // A playlist that could not be written keeps the program open: the
-        // failure shows in the status line and nothing is lost.
-        if (answer == platform::MessageAnswer::Yes
-            && files.SavePlaylist1() == PlaylistFiles::SaveOutcome::Failed)
-            return false;
-    }
-
-    if (platform_.tray)
-        platform_.tray->remove();
-
-    winamp.SendWinampCommand(40001);
-
-    if (UpdatePending && platform_.launcher)
-        platform_.launcher->start(UpdaterPath, {});
-
+    core_.saveSessionSettings(pos());
+    if (!core_.askToSaveChangedPlaylist())
+        return false;
+    core_.removeTrayIcon();
+    core_.closePlayer();
+    core_.startPendingUpdater();
     unloaded_ = true;
-    if (endProgram)
-        endProgram();
+    core_.endProgram();
     return true;
 }
 
@@ -692,222 +599,92 @@ bool KivaMP3PlayerMain::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == this)
-            LastKeyCode = keyCode(static_cast<QKeyEvent *>(event)->key());
+            core_.LastKeyCode = keyCode(static_cast<QKeyEvent *>(event)->key());
         return false;
     }
     if (watched == Version && event->type() == QEvent::MouseButtonPress) {
         hideToTray();
         return true;
     }
-    if (watched == FPlaylist->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto *m = static_cast<QMouseEvent *>(event);
-        if (m->button() == Qt::RightButton) {
-            playlistRightClick(m->position().toPoint());
-            return true;
-        }
-    }
     return QMainWindow::eventFilter(watched, event);
 }
 
 void KivaMP3PlayerMain::UpdateColors()
 {
-    setTextColor(lblShuffle, player.ShuffleStatus ? kSwitchOn : kSwitchOff);
-    setTextColor(LAutoCue, player.AutoCue ? kSwitchOn : kSwitchOff);
+    setTextColor(lblShuffle, core_.player.ShuffleStatus ? kSwitchOn : kSwitchOff);
+    setTextColor(LAutoCue, core_.player.AutoCue ? kSwitchOn : kSwitchOff);
 }
 
 void KivaMP3PlayerMain::UpdatePreviousMenu()
 {
     for (int n = 1; n <= PrevSongsHistory::kSlots; ++n) {
-        const PrevSongsHistory::MenuItem item = transport.PrevSongs.menuItem(n, playlists.TitleList);
-        MenuPrev[n]->setText(item.caption);
-        MenuPrev[n]->setVisible(item.visible);
+        const PrevSongsHistory::MenuItem item =
+            core_.transport.PrevSongs.menuItem(n, core_.playlists.TitleList);
+        MenuPrev[size_t(n)]->setText(item.caption);
+        MenuPrev[size_t(n)]->setVisible(item.visible);
     }
-}
-
-void KivaMP3PlayerMain::ShowSelectedPriority()
-{
-    if (!PL[1]->isChecked())
-        return;
-    const std::optional<ShownPriority> shown = selectedPriority(playlists);
-    if (!shown)
-        return;
-    for (QAction *a : MenuSetPrio)
-        a->setChecked(false);
-    MenuSetPrio[5 - shown->priority]->setChecked(true);
-    FPrio[shown->priority]->setChecked(true);
-    status.setText(shown->path);
-}
-
-void KivaMP3PlayerMain::setPriority(int p)
-{
-    if (const std::optional<QString> text = setPriorityOfSelected(playlists, p))
-        status.setText(*text);
-}
-
-void KivaMP3PlayerMain::DeleteSelectedSongs(int16_t list)
-{
-    status.setText(kiva::DeleteSelectedSongs(playlists, list, [this] { transport.ResetPrevSongs(); }));
-}
-
-void KivaMP3PlayerMain::savePrevSongs()
-{
-    for (int n = 1; n <= PrevSongsHistory::kSlots; ++n)
-        settings_.saveNumber(kPreviousSongs, PrevSongsHistory::key(n), transport.PrevSongs.slot(n));
-}
-
-void KivaMP3PlayerMain::load(bool show)
-{
-    runStartupSequence(show);
 }
 
 // The start-up sequence, step by step in its fixed order. A failing step ends
 // the sequence with a message naming the step; the window stays loaded.
-void KivaMP3PlayerMain::runStartupSequence(bool show)
+void KivaMP3PlayerMain::load(bool show)
 {
     int step = 0;
     try {
         step = 1;
-        Version->setText(QStringLiteral("Version %1.%2").arg(kVersionMajor).arg(kVersionMinor));
-
+        Version->setText(versionCaption());
         step = 2;
-        MP3ProbeAvailable = platform_.mp3probe && platform_.mp3probe->available();
-
+        core_.checkMp3Probe();
         step = 3;
-        monitor.ScrollWidth = 43;
-
+        core_.display.ScrollWidth = 43;
         step = 4;
-        for (QLabel *l : {lblTrackName, lblTime, LMP3Bitrate, LMP3Samplerate, LSleepmode})
-            l->clear();
-
+        core_.clearDisplay();
         step = 5;
-        rememberedSleepTime = FSleepmodeTime->currentText();
-
+        core_.rememberedSleepTime = FSleepmodeTime->currentText();
         step = 8;
         KivaSlider1->SetValue(QStringLiteral("SliderWidth"), 5860);
-
         step = 10;
-        playlists.PlaylistChanged = false;
-        player.PlayMode = 0;
-        playlists.resetList(1);
-
+        core_.resetPlaylists();
         step = 11;
-        const QString playlistFile = settings_.get(kSettings, QStringLiteral("PlaylistFile"), QStringLiteral("0"));
-        const QString playlistFile2 = settings_.get(kSettings, QStringLiteral("PlaylistFile2"), QStringLiteral("0"));
-        const QString musicDirectories = settings_.get(kSettings, QStringLiteral("UserMP3Directory"), QStringLiteral("0"));
-        player.ShuffleStatus = settings_.getFlag(kSettings, QStringLiteral("ShuffleStatus"), false);
-        MenuShuffleStatus->setChecked(player.ShuffleStatus);
-        player.CurrentIndex1 = settings_.getInt32(kSettings, QStringLiteral("CurrentPlaylistPosition"), 0);
-        winamp.WinampPath = settings_.get(kSettings, QStringLiteral("WinampPath"), QStringLiteral("0"));
-        {
-            // Set quietly: the knob is not being moved, and no player is known yet.
-            const QSignalBlocker quiet(sldVol);
-            sldVol->setValue(settings_.getInt32(kSettings, QStringLiteral("Volume"), 200));
-        }
-        files.DialogLastpath = settings_.get(kSettings, QStringLiteral("DialogLastpath"),
-                                             platform::defaultDialogDirectory());
-
+        core_.readPlayerSettings();
         step = 12;
         UpdateColors();
-
         step = 13;
-        for (int n = 1; n <= PrevSongsHistory::kSlots; ++n)
-            transport.PrevSongs.setSlot(n, settings_.getInt32(kPreviousSongs, PrevSongsHistory::key(n), 0));
-
+        core_.readPrevSongs();
         step = 14;
-        QString loadStatus;
-        firstRun = winamp.WinampPath == QLatin1String("0") || musicDirectories == QLatin1String("0")
-                   || musicDirectories.isEmpty();
-        if (firstRun) {
-            KivaMP3Settings *w = showSettings();
-            w->FStatus->setText(
-                QStringLiteral("Bitte füllen Sie alle Felder aus und speichen die Einstellungen!"));
-            w->setFocus();
-        } else {
-            step = 141;
-            winamp.StartWinamp(winamp.WinampPath);
-            // The player plays at the volume the user left the knob at.
-            winamp.SetWinampVolume(uint8_t(sldVol->value()));
-
-            step = 142;
-            FBrowsePath->setText(musicDirectories);
-            SplitMP3Directories();
-
-            step = 143;
-            if (namesPlaylist(playlistFile)) {
-                fileName1.setText(playlistFile);
-                loadStatus = playlists.FuncReadPlaylistAndDisplay(playlistFile, true, 1);
-                playlists.SelectSong(player.CurrentIndex1, 1);
-            } else {
-                fileName1.setText(QString());
-            }
-
-            step = 144;
-            PL[1]->setChecked(true);
-
-            step = 145;
-            playlists.resetList(2);
-
-            step = 146;
-            if (namesPlaylist(playlistFile2)) {
-                fileName2.setText(playlistFile2);
-                loadStatus = playlists.FuncReadPlaylistAndDisplay(playlistFile2, true, 2);
-            } else {
-                fileName2.setText(QString());
-            }
-        }
-
+        if (core_.checkFirstRun())
+            openSettingsForFirstRun();
+        else
+            core_.startPlayerAndPlaylists(step);
         step = 15;
-        UpdateMode = settings_.getByte(kSettings, QStringLiteral("UpdateMode"), 0);
-        if (UpdateMode == 1) {
-            UpdateInterval = settings_.getInt16(kSettings, QStringLiteral("UpdateInterval"), 0);
-            if (UpdateInterval != 0)
-                FCheck->setText(QStringLiteral("0/") + QString::number(UpdateInterval));
-        } else if (UpdateMode == 2) {
-            UpdateIntervalRemind = settings_.getInt16(kSettings, QStringLiteral("UpdateIntervalRemind"), 0);
-        }
-
+        core_.readUpdateSchedule();
         step = 16;
         if (show) {
             QMainWindow::show();
             repaint();
         }
-
         step = 17;
-        const bool trayShown = platform_.tray && platform_.tray->available();
-        if (trayShown)
-            platform_.tray->add(windowIcon(), QStringLiteral("Kiva MP3 Player!"));
-
+        const bool trayShown = core_.addTrayIcon(windowIcon());
         step = 18;
-        if (trayShown) {
-            status.setText(loadStatus);
-        } else {
-            // With no tray to come back from, the window must stay in sight.
-            const QString noTray = QStringLiteral("Kein Infobereich (Tray) verfügbar - das Fenster bleibt sichtbar.");
-            status.setText(loadStatus.isEmpty() ? noTray : loadStatus + QStringLiteral(" - ") + noTray);
-            if (!isVisible()) {
-                QMainWindow::show();
-                repaint();
-            }
+        core_.showStartStatus(trayShown);
+        if (!trayShown && !isVisible()) {
+            QMainWindow::show();
+            repaint();
         }
-
         step = 19;
         if (show && !isVisible())
             QMainWindow::show();
-
         step = 20;
         if (isVisible())
             FPlaylist->setFocus();
-
         step = 21;
         UpdatePreviousMenu();
-
         step = 22;
-        if (playlists.view(1).count() > 0 && PlayAtStart && !firstRun)
-            player.PlayMode = 1;
+        core_.armAutoPlay();
     } catch (const std::exception &e) {
-        platform_.dialogs->message(QStringLiteral("Fehler in Player Form Load in Zeile ")
-                                   + QString::number(step) + QStringLiteral(": ")
-                                   + QString::fromUtf8(e.what()));
+        core_.platform().dialogs->message(QStringLiteral("Fehler in Player Form Load in Zeile ")
+                                          + QString::number(step) + QStringLiteral(": ")
+                                          + QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,20 +1,12 @@
 #pragma once
 
-#include "playback/Monitor.h"
-#include "playback/PlayerState.h"
-#include "playback/Transport.h"
-#include "playback/WinampModule.h"
-#include "platform/Platform.h"
-#include "playlist/PlaylistBuild.h"
-#include "playlist/PlaylistFiles.h"
-#include "playlist/Playlists.h"
-#include "platform/TextLine.h"
+#include "KivaCore.h"
+#include "ShellWindows.h"
 
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class QAction;
@@ -32,62 +24,28 @@ class QTimer;
 
 namespace kiva {
 
-namespace platform { class SettingsStore; }
 class KivaMP3Settings;
 class KivaSlider;
+class SongListView;
 
-inline constexpr int kVersionMajor = 0;
-inline constexpr int kVersionMinor = 152;
-
-// The main window: playlist 1, the player display and controls, and the
-// state the other windows share. Lives from start-up to the end of the
-// program; closing it ends the program.
+// The main window: a view of the core showing playlist 1, the player
+// display and controls. Lives from start-up to the end of the program;
+// closing it ends the program.
 class KivaMP3PlayerMain : public QMainWindow {
     Q_OBJECT
 public:
-    KivaMP3PlayerMain(const platform::Platform &platform, platform::SettingsStore &settings,
-                      QWidget *parent = nullptr);
+    explicit KivaMP3PlayerMain(KivaCore &core, QWidget *parent = nullptr);
     ~KivaMP3PlayerMain() override;
+
+    KivaCore &core() { return core_; }
+    ShellWindows &windows() { return windows_; }
 
     // The start-up sequence. With show false the window is not shown; only
     // the tray icon remains (unless the desktop has no tray).
     void load(bool show);
 
-    // Run-wide values prepared by the program entry.
-    QString UpdaterPath;
-    bool UpdatePending = false;
-    bool PlayAtStart = false;
-    // How the program ends once the window has closed; by default the
-    // event loop ends.
-    std::function<void()> endProgram;
-
-    // Shared state.
-    TextLine status;    // FStatus
-    TextLine test;      // FTest
-    TextLine test2;     // FTest2
-    TextLine fileName1; // FActPlaylist: the file of playlist 1
-    TextLine fileName2; // the file of playlist 2
-    Playlists playlists;
-    PlayerState player;
-    WinampModule winamp;
-    Transport transport;
-    PlaybackMonitor monitor;
-    PlaylistFiles files;
-    PlaylistBuilder builder;
-    QStringList musicRoots; // the directories of FBrowsePath
-    bool MP3ProbeAvailable = false;
-    bool firstRun = false;
-    uint16_t LastKeyCode = 0;
-    // The update schedule the settings window hands over.
-    uint8_t UpdateMode = 0;
-    int16_t UpdateInterval = 0;
-    int16_t UpdateIntervalRemind = 0;
-    // The settings window, created on first use.
-    QPointer<KivaMP3Settings> settingsWindow;
-    QString rememberedSleepTime; // the text of FSleepmodeTime at start
-
     // Controls.
-    QListView *FPlaylist = nullptr;
+    SongListView *FPlaylist = nullptr;
     QLineEdit *FActPlaylist = nullptr;
     QLineEdit *FBrowsePath = nullptr;
     QLineEdit *FStatus = nullptr;
@@ -119,7 +77,7 @@ public:
     QComboBox *FSleepmodeTime = nullptr;
     QLabel *LabelSleep = nullptr;
     QLabel *FCheck = nullptr;
-    QTimer *tmrTime = nullptr;
+    QTimer *tmrTime = nullptr;        // the core's monitor timers
     QTimer *tmrTitleScroll = nullptr;
     QTimer *TimerCheck = nullptr;
     QTimer *TimerSleepmode = nullptr;
@@ -155,22 +113,15 @@ public:
     QMenu *MenuPlaylist = nullptr;
     QAction *MenuPlaylistID3 = nullptr;
 
-    const platform::Platform &platform() const { return platform_; }
-    platform::SettingsStore &settings() { return settings_; }
-
-    // Operations other windows and the tray call.
+    // Operations other code calls by their names.
     void UpdateColors();
     void UpdatePreviousMenu();
-    void ShowSelectedPriority();
-    void setPriority(int p);
-    void DeleteSelectedSongs(int16_t list);
-    void RestoreCaption() { monitor.RestoreCaption(); }
-    void FuncSetEnv();
-    // Shows the settings window, creating it when it does not exist.
-    KivaMP3Settings *showSettings();
-    void SplitMP3Directories();
-    // Writes the history to the settings store.
-    void savePrevSongs();
+    void ShowSelectedPriority() { core_.priorities.ShowSelectedPriority(); }
+    void setPriority(int p) { core_.priorities.setPriority(p); }
+    void DeleteSelectedSongs(int16_t list) { core_.priorities.DeleteSelectedSongs(list); }
+    void RestoreCaption() { core_.monitor.RestoreCaption(); }
+    void FuncSetEnv() { core_.FuncSetEnv(); }
+    KivaMP3Settings *showSettings() { return windows_.showSettings(); }
     // The closing steps; false when the user chose to stay.
     bool unload();
     // Normal, in front, focus in the playlist: the way back from the tray.
@@ -178,8 +129,8 @@ public:
     // Hides the window to the tray, when there is a tray to come back from.
     void hideToTray();
     bool trayPresent() const;
-    // The right button on playlist 1 at a point of its viewport.
-    void playlistRightClick(const QPoint &viewportPos);
+    // The right button on an entry of playlist 1.
+    void playlistRightClick(int row, const QPoint &globalPos);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -190,16 +141,16 @@ private:
     void buildControls();
     void buildDisplay(QWidget *parent);
     void buildMenus();
-    void connectTransport();
-    void connectMonitor();
+    void bindDisplay();
+    void bindPlayer();
+    void bindLists();
     void connectCommands();
     void connectTray();
-    void runStartupSequence(bool show);
-    Transport::Hooks transportHooks();
-    PlaybackMonitor::Hooks monitorHooks();
+    void openSettingsForFirstRun();
+    void focusPlaylist();
 
-    platform::Platform platform_;
-    platform::SettingsStore &settings_;
+    KivaCore &core_;
+    ShellWindows windows_;
     bool unloaded_ = false;
     std::optional<QPoint> hiddenAt_; // where the window was when it went to the tray
 };

@@ -10,11 +10,10 @@
 
 namespace kiva {
 
-std::unique_ptr<KivaMP3PlayerMain> SubMain(const platform::Platform &platform,
-                                           platform::SettingsStore &settings)
+Program SubMain(const platform::Platform &platform, platform::SettingsStore &settings)
 {
     int line = 0;
-    std::unique_ptr<KivaMP3PlayerMain> window;
+    Program program;
     try {
         line = 2;
         bool show = true;
@@ -34,10 +33,12 @@ std::unique_ptr<KivaMP3PlayerMain> SubMain(const platform::Platform &platform,
         show = options.show;
 
         line = 7;
-        window = std::make_unique<KivaMP3PlayerMain>(platform, settings);
-        window->UpdaterPath = updaterPath;
-        window->UpdatePending = false;
-        window->PlayAtStart = options.playAtStart;
+        program.core = std::make_unique<KivaCore>(platform, settings);
+        program.core->UpdaterPath = updaterPath;
+        program.core->UpdatePending = false;
+        program.core->PlayAtStart = options.playAtStart;
+        program.window = std::make_unique<KivaMP3PlayerMain>(*program.core);
+        KivaMP3PlayerMain *window = program.window.get();
         window->load(show);
         // Also after a failed start-up sequence: shown, or in the tray when
         // there is one to come back from.
@@ -52,7 +53,9 @@ std::unique_ptr<KivaMP3PlayerMain> SubMain(const platform::Platform &platform,
                                   + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         // A window that was loaded lives on; without one the program ends.
     }
-    return window;
+    if (!program.window)
+        program.core.reset();
+    return program;
 }
 
 } // namespace kiva

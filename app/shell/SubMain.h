@@ -9,11 +9,18 @@ struct Platform;
 class SettingsStore;
 }
 
+class KivaCore;
 class KivaMP3PlayerMain;
 
-// The program entry: reads the command words, loads the main window shown or
-// hidden and returns it; nullptr when the program must end at once.
-std::unique_ptr<KivaMP3PlayerMain> SubMain(const platform::Platform &platform,
-                                           platform::SettingsStore &settings);
+// The running program: the core and its main window, which is destroyed
+// first.
+struct Program {
+    std::unique_ptr<KivaCore> core;
+    std::unique_ptr<KivaMP3PlayerMain> window;
+};
+
+// The program entry: reads the command words, builds the core, loads the
+// main window shown or hidden. Without a window the program must end at once.
+Program SubMain(const platform::Platform &platform, platform::SettingsStore &settings);
 
 } // namespace kiva

@@ -1,15 +1,8 @@
+#include "KivaCore.h"
 #include "MainWindow.h"
 #include "SubMain.h"
-#include "platform/Clock.h"
-#include "platform/Mp3ProbeLibrary.h"
-#include "platform/MpvPlayerWindow.h"
-#include "platform/Platform.h"
-#include "platform/ProgramEnvironment.h"
-#include "platform/ProgramLauncher.h"
-#include "platform/QtDialogs.h"
-#include "platform/Random.h"
+#include "platform/RealPlatform.h"
 #include "platform/SettingsStore.h"
-#include "platform/TrayIcon.h"
 
 #include <QApplication>
 
@@ -22,21 +15,14 @@ int main(int argc, char **argv)
     // end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    kiva::platform::QtDialogs dialogs;
-    kiva::platform::SystemClock clock;
-    kiva::platform::ProcessEnvironment environment;
+    kiva::platform::RealPlatform real;
     kiva::platform::IniSettingsStore settings;
-    kiva::platform::MpvPlayerWindow player;
-    kiva::platform::SystemRandom random;
-    kiva::platform::Mp3ProbeLibrary mp3probe(environment.programDirectory());
-    kiva::platform::SystemTrayIcon tray;
-    kiva::platform::DetachedLauncher launcher;
-    kiva::platform::Platform platform{&dialogs, &clock,    &environment, &player,
-                                      &random,  &mp3probe, &tray,        &launcher};
+    const kiva::platform::Platform platform = real.bundle();
 
-    std::unique_ptr<kiva::KivaMP3PlayerMain> window = kiva::SubMain(platform, settings);
-    if (!window)
+    kiva::Program program = kiva::SubMain(platform, settings);
+    if (!program.window)
         return 1;
-    dialogs.setParent(window.get());
+    real.dialogs().setParent(program.window.get());
+    QObject::connect(program.core.get(), &kiva::KivaCore::endRequested, &app, [] { QCoreApplication::exit(0); });
     return app.exec();
 }

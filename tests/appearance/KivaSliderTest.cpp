@@ -1,5 +1,4 @@
 #include "appearance/KivaSlider.h"
-#include "playback/WinampModule.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,32 +73,21 @@ class KivaSliderTest : public ::testing::Test {
 protected:
     KivaSlider slider;
     QStringList log;
-    bool throwOverflow = false;
 
     void SetUp() override
     {
         // Pixel positions below are chosen for 15 twips per pixel.
         ASSERT_EQ(slider.logicalDpiX(), 96);
-        slider.setHost(recordingHost());
+        record(slider);
     }
 
-    SliderHost recordingHost()
+    // What the slider reports, in order.
+    void record(KivaSlider &s)
     {
-        SliderHost host;
-        host.setMonitorRunning = [this](bool on) { log << (on ? "monitor on" : "monitor off"); };
-        host.setPositionDragging = [this](bool on) { log << (on ? "dragging on" : "dragging off"); };
-        host.setTitleScrollPaused = [this](bool on) {
-            log << (on ? "scroll paused on" : "scroll paused off");
-        };
-        host.clearLastTrackName = [this] { log << "clear name"; };
-        host.focusPlaylist = [this] { log << "focus list"; };
-        host.jumpToTime = [this](int32_t seconds, int32_t ms) -> int32_t {
-            log << QStringLiteral("jump %1 %2").arg(seconds).arg(ms);
-            if (throwOverflow)
-                throw WinampOverflow();
-            return 1;
-        };
-        return host;
+        QObject::connect(&s, &KivaSlider::pressed, [this] { log << "pressed"; });
+        QObject::connect(&s, &KivaSlider::released, [this](bool jump, int32_t seconds) {
+            log << (jump ? QStringLiteral("released, jump to %1").arg(seconds) : QStringLiteral("released"));
+        });
     }
 
     void apply(const Presets &presets) { apply(slider, presets); }
@@ -197,11 +185,9 @@ TEST_F(KivaSliderTest, SetValue)
 
 TEST_F(KivaSliderTest, MouseJumps)
 {
-    const QStringList press{"monitor off", "dragging on", "scroll paused on"};
-    const auto release = [](const QStringList &jump) {
-        return QStringList{"monitor on", "dragging off"} + jump
-            + QStringList{"scroll paused off", "focus list", "clear name"};
-    };
+    const QStringList press{"pressed"};
+    const auto release = [](int seconds) { return QStringList{QStringLiteral("released, jump to %1").arg(seconds)}; };
+    const QStringList noJump{"released"};
     struct Case {
         const char *what;
         Presets presets;
@@ -209,38 +195,34 @@ TEST_F(KivaSliderTest, MouseJumps)
         int pressX;
         std::optional<int> moveX;
         int releaseX;
-        bool throwOverflow;
         QStringList log;
         float target;
     };
     const Presets song{{"SliderMax", 200}};
     const std::vector<Case> cases{
-        {"click without dragging", song, Qt::LeftButton, 100, {}, 100, false,
-         press + release({"jump 60 0"}), 1500},
-        {"drag", song, Qt::LeftButton, 100, 200, 200, false, press + release({"jump 120 0"}), 3000},
-        {"released left of the control", song, Qt::LeftButton, 10, -10, -10, false,
-         press + release({"jump -6 0"}), -150},
-        {"released right of the control", song, Qt::LeftButton, 300, 400, 400, false,
-         press + release({"jump 240 0"}), 6000},
-        {"right click leaves the monitor running", song, Qt::RightButton, 100, {}, 100, false,
-         release({"jump 60 0"}), 1500},
-        {"middle click", song, Qt::MiddleButton, 100, {}, 100, false, release({"jump 60 0"}), 1500},
-        {"no song length yet", {}, Qt::LeftButton, 100, {}, 100, false,
-         press + release({"jump 0 0"}), 1500},
-        {"player overflow is dropped", song, Qt::LeftButton, 100, {}, 100, true,
-         press + release({"jump 60 0"}), 1500},
+        {"click without dragging", song, Qt::LeftButton, 100, {}, 100,
+         press + release(60), 1500},
+        {"drag", song, Qt::LeftButton, 100, 200, 200, press + release(120), 3000},
+        {"released left of the control", song, Qt::LeftButton, 10, -10, -10,
+         press + release(-6), -150},
+        {"released right of the control", song, Qt::LeftButton, 300, 400, 400,
+         press + release(240), 6000},
+        {"right click is no drag", song, Qt::RightButton, 100, {}, 100,
+         release(60), 1500},
+        {"middle click", song, Qt::MiddleButton, 100, {}, 100, release(60), 1500},
+        {"no song length yet", {}, Qt::LeftButton, 100, {}, 100,
+         press + release(0), 1500},
         {"zero track width: no jump", {{"SliderMax", 200}, {"SliderWidth", 0}}, Qt::LeftButton, 0,
-         {}, 10, false, press + release({}), 150},
+         {}, 10, press + noJump, 150},
         {"seconds beyond 32 bits: no jump", {{"SliderMax", 32767}, {"SliderWidth", 1}},
-         Qt::LeftButton, 10000, {}, 10000, false, press + release({}), 150000},
+         Qt::LeftButton, 10000, {}, 10000, press + noJump, 150000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         KivaSlider s;
-        s.setHost(recordingHost());
+        record(s);
         apply(s, c.presets);
         log.clear();
-        throwOverflow = c.throwOverflow;
 
         QTest::mousePress(&s, c.button, {}, QPoint(c.pressX, 5));
         EXPECT_EQ(s.targetPosition(), c.pressX * 15.0f);

@@ -68,29 +68,40 @@ protected:
 
     void set(const QString &key, const QString &value) { store.memory.values[{"Settings", key}] = value; }
 
-    SettingsHost host()
+    SettingsSession session;
+
+    // What the window hands over, recorded as it arrives.
+    void listen(SettingsSession &to)
     {
-        SettingsHost h;
-        h.setBrowsePath = [this](const QString &t) { calls << "FBrowsePath=" + t; };
-        h.setMainStatus = [this](const QString &t) { calls << "FStatus=" + t; };
-        h.funcSetEnv = [this] { calls << "FuncSetEnv"; };
-        h.startWinamp = [this](const QString &p) { calls << "StartWinamp " + p; };
-        h.setUpdateValues = [this](uint8_t m, int16_t i, int16_t r) {
-            calls << QString("UpdateValues %1 %2 %3").arg(m).arg(i).arg(r);
-        };
-        h.loadBGImage = [this](const QString &p) { calls << "LoadBGImage " + p; };
-        h.removeBGImage = [this] { calls << "RemoveBGImage"; };
-        return h;
+        QObject::connect(&to, &SettingsSession::backgroundImageChosen,
+                         [this](const QString &p) { calls << "LoadBGImage " + p; });
+        QObject::connect(&to, &SettingsSession::saved, [this](const SavedSettings &v) {
+            calls << QString("Saved %1 | %2 | %3 | %4 %5 %6")
+                         .arg(v.playerPath, v.backgroundImage, v.musicDirectories)
+                         .arg(v.schedule.UpdateMode)
+                         .arg(v.schedule.UpdateInterval)
+                         .arg(v.schedule.UpdateIntervalRemind);
+        });
     }
 
-    KivaMP3Settings &open(SettingsHost h)
+    SettingsWindowTest() { listen(session); }
+
+    bool handedOver() const
+    {
+        for (const QString &c : calls)
+            if (c.startsWith("Saved "))
+                return true;
+        return false;
+    }
+
+    KivaMP3Settings &open(SettingsSession &with)
     {
         delete window.data();
-        window = new KivaMP3Settings(store, dialogs, std::move(h));
+        window = new KivaMP3Settings(store, dialogs, with);
         window->present();
         return *window;
     }
-    KivaMP3Settings &open() { return open(host()); }
+    KivaMP3Settings &open() { return open(session); }
 
     // Runs the deletions that closing a window leaves behind.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -176,7 +187,7 @@ TEST_F(SettingsWindowTest, ShowsTheStoredSettings)
     EXPECT_EQ(w.UpdateMode, 1);
     EXPECT_EQ(w.UpdateInterval, 60);
     EXPECT_EQ(w.UpdateIntervalRemind, 14);
-    EXPECT_EQ(w.ActivePresetNumber, "2");
+    EXPECT_EQ(session.ActivePresetNumber, "2");
     EXPECT_EQ(w.FPresetList->currentItem()->text(), "Nacht");
     EXPECT_TRUE(store.writes.isEmpty());
 }
@@ -335,11 +346,7 @@ TEST_F(SettingsWindowTest, SaveStoresDecimalTextInOrderAndHandsOver)
                             }));
     EXPECT_EQ(calls, QStringList({
                          "LoadBGImage " + picture,
-                         "UpdateValues 2 120 42",
-                         "FBrowsePath=/musik/a\r\n/musik/c",
-                         "FStatus=Einstellungen gespeichert!",
-                         "FuncSetEnv",
-                         "StartWinamp " + player,
+                         "Saved " + player + " | " + picture + " | /musik/a\r\n/musik/c | 2 120 42",
                      }));
     settle();
     EXPECT_TRUE(window.isNull());
@@ -354,8 +361,7 @@ TEST_F(SettingsWindowTest, AStoreThatCannotBeWrittenIsNotReportedAsSaved)
     settle();
     ASSERT_FALSE(window.isNull()); // stays open
     EXPECT_TRUE(w.FStatus->text().startsWith("Fehler")) << w.FStatus->text().toStdString();
-    EXPECT_FALSE(calls.contains("FStatus=Einstellungen gespeichert!"));
-    EXPECT_FALSE(calls.contains("FuncSetEnv"));
+    EXPECT_FALSE(handedOver());
 }
 
 TEST_F(SettingsWindowTest, UnknownIntervalTextsSaveAsZeroAndShowFehlerAgain)
@@ -373,7 +379,8 @@ TEST_F(SettingsWindowTest, UnknownIntervalTextsSaveAsZeroAndShowFehlerAgain)
     EXPECT_EQ(store.memory.get("Settings", "UpdateMode", {}), "1");
     EXPECT_EQ(store.memory.get("Settings", "UpdateInterval", {}), "0");
     EXPECT_EQ(store.memory.get("Settings", "UpdateIntervalRemind", {}), "0");
-    EXPECT_TRUE(calls.contains("UpdateValues 1 0 0"));
+    ASSERT_TRUE(handedOver());
+    EXPECT_TRUE(calls.last().endsWith("| 1 0 0")) << calls.last().toStdString();
 
     KivaMP3Settings &again = open();
     EXPECT_EQ(again.FUpdateInterval->currentText(), "Fehler");
@@ -394,8 +401,8 @@ TEST_F(SettingsWindowTest, FirstRunSaveStoresTheProposalsAndEndsTheFirstRun)
     EXPECT_EQ(store.memory.get("Settings", "UserMP3Directory", "0"), platform::defaultMusicDirectory());
     EXPECT_EQ(store.memory.get("Settings", "BGImagePath", "x"), "");
     EXPECT_EQ(store.memory.get("Settings", "UpdateMode", {}), "3");
-    EXPECT_TRUE(calls.contains("RemoveBGImage"));
-    EXPECT_EQ(calls.last(), "StartWinamp " + player);
+    EXPECT_TRUE(calls.contains("LoadBGImage "));
+    EXPECT_TRUE(calls.last().startsWith("Saved " + player + " | "));
 
     EXPECT_EQ(open().FStatus->text(), "");
 }
@@ -406,21 +413,14 @@ TEST_F(SettingsWindowTest, EmptyPicturePathRemovesThePicture)
     set("BGImagePath", "");
     open().BSaveAndClose->click();
     settle();
-    EXPECT_EQ(calls.first(), "RemoveBGImage");
-
-    // A main window without its own removal loads the empty path instead.
-    calls.clear();
-    SettingsHost h = host();
-    h.removeBGImage = nullptr;
-    open(std::move(h)).BSaveAndClose->click();
-    settle();
     EXPECT_EQ(calls.first(), "LoadBGImage ");
 }
 
-TEST_F(SettingsWindowTest, WorksWithAnEmptyHost)
+TEST_F(SettingsWindowTest, WorksWithNobodyListening)
 {
     configured();
-    open(SettingsHost{}).BSaveAndClose->click();
+    SettingsSession alone;
+    open(alone).BSaveAndClose->click();
     settle();
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(store.writes.size(), 6);

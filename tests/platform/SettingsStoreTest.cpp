@@ -2,6 +2,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/doubles/MemorySettingsStore.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,7 +10,6 @@
 #include <QSettings>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace kiva::platform;
 using kiva::test::TempDir;
@@ -227,29 +227,33 @@ TEST(SettingsStore, KillDuringWritesNeverLeavesATruncatedStore)
     const QString file = dir.file("KivaMP3Player.ini");
     const QString payload = QStringLiteral("/musik/eins\r\n/musik/zwei, drei\r\n").repeated(200);
     QRandomGenerator rng(99);
-    // Every write puts a new file in place.
-    const auto inode = [&] {
-        struct stat st;
-        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
-    };
+    qint64 mostWrites = -1;
     for (int round = 0; round < 12; ++round) {
-        const ino_t before = inode();
+        // Each round starts without a store, so that what is found after the
+        // kill was written by this round's writer.
+        QFile::remove(file);
         QProcess writer;
         writer.start(QStringLiteral(SETTINGS_WRITER), {file});
         ASSERT_TRUE(writer.waitForStarted(10000));
         // Once it writes, let it go on for a moment, then kill it in the
         // middle of whatever it does.
-        for (int i = 0; i < 1000 && inode() == before; ++i)
+        const auto wroteBoth = [&] {
+            return QFile::exists(file) && !IniSettingsStore(file).get("PreviousSongs", "Prev01", {}).isEmpty();
+        };
+        for (int i = 0; i < 1000 && !wroteBoth(); ++i)
             QThread::msleep(10);
-        ASSERT_NE(inode(), before) << "the writer never wrote, round " << round;
         QThread::msleep(5 + rng.bounded(60));
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(10000));
 
         IniSettingsStore store(file);
         EXPECT_EQ(store.get("Settings", "UserMP3Directory", "missing"), payload) << "round " << round;
-        EXPECT_GE(store.getInt32("PreviousSongs", "Prev01", -1), 0) << "round " << round;
+        const qint64 counter = store.getInt32("PreviousSongs", "Prev01", -1);
+        EXPECT_GE(counter, 0) << "round " << round;
+        mostWrites = std::max(mostWrites, counter);
     }
+    // The writers got far enough to be killed between later writes too.
+    EXPECT_GT(mostWrites, 0);
 }
 
 } // namespace

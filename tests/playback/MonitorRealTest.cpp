@@ -1,4 +1,5 @@
 // The monitor driving a real (silent) player through a list of generated songs.
+#include "CoreRig.h"
 #include "PlayerTestKit.h"
 #include "TempDir.h"
 #include "platform/MpvPlayerWindow.h"
@@ -23,17 +24,14 @@ TEST(RealMonitor, PlaysThroughTheListAndStopsAtItsEnd)
     test::TempDir dir;
     platform::MpvPlayerWindow bridge(test::testPlayerOptions(dir.path()));
     test::StartedProcesses processes;
-    platform::ScriptedDialogs dialogs;
-    platform::ManualClock clock;
-    platform::ScriptedRandom random;
-    TextLine status;
-    TextLine test;
-    TextLine test2;
-    Playlists lists(clock, status);
-    PlayerState state;
-    WinampModule winamp(bridge, dialogs, status);
-    Transport transport(lists, state, winamp, status, test, clock, random, {});
-    PlaybackMonitor monitor(lists, state, winamp, transport, status, test2, {});
+    test::CoreRig rig(&bridge);
+    KivaCore &core = rig.core;
+    TextLine &status = core.status;
+    Playlists &lists = core.playlists;
+    PlayerState &state = core.player;
+    WinampModule &winamp = core.winamp;
+    Transport &transport = core.transport;
+    PlaybackMonitor &monitor = core.monitor;
 
     QStringList lines;
     for (int i = 1; i <= 3; ++i)

@@ -1,3 +1,4 @@
+#include "CoreRig.h"
 #include "platform/doubles/FakePlayerWindow.h"
 #include "platform/doubles/ManualClock.h"
 #include "platform/doubles/ScriptedDialogs.h"
@@ -39,45 +40,33 @@ TEST(VolumeCaption, WholePercent)
 
 class MonitorTest : public ::testing::Test {
 protected:
-    platform::FakePlayerWindow player;
-    platform::ScriptedDialogs dialogs;
-    platform::ManualClock clock;
-    platform::ScriptedRandom random;
-    TextLine status;
-    TextLine test;
-    TextLine test2;
-    Playlists lists{clock, status};
-    PlayerState state;
-    WinampModule winamp{player, dialogs, status};
-    bool list1Active = true;
-    bool shutdownBox = false;
+    test::CoreRig rig;
+    platform::FakePlayerWindow &player = rig.playerWindow;
+    platform::ScriptedRandom &random = rig.random;
+    KivaCore &core = rig.core;
+    TextLine &status = core.status;
+    TextLine &test = core.test;
+    TextLine &test2 = core.test2;
+    Playlists &lists = core.playlists;
+    PlayerState &state = core.player;
+    DisplayState &display = core.display;
+    WinampModule &winamp = core.winamp;
+    Transport &transport = core.transport;
+    PlaybackMonitor &monitor = core.monitor;
     int shutdowns = 0;
     int shuffleOffShown = 0;
-    bool scrolling = false;
     int sliderMax = -1;
     int sliderValue = -1;
-    Transport transport{lists, state, winamp, status, test, clock, random, transportHooks()};
-    PlaybackMonitor monitor{lists, state, winamp, transport, status, test2, monitorHooks()};
 
-    Transport::Hooks transportHooks()
+    MonitorTest()
     {
-        Transport::Hooks h;
-        h.list1Active = [this] { return list1Active; };
-        return h;
+        QObject::connect(&monitor, &PlaybackMonitor::shutdownRequested, [this] { ++shutdowns; });
+        QObject::connect(&state, &PlayerState::shuffleChanged, [this](bool on) { shuffleOffShown += on ? 0 : 1; });
+        QObject::connect(&monitor, &PlaybackMonitor::positionRangeChanged, [this](int v) { sliderMax = v; });
+        QObject::connect(&monitor, &PlaybackMonitor::positionChanged, [this](int v) { sliderValue = v; });
     }
-    PlaybackMonitor::Hooks monitorHooks()
-    {
-        PlaybackMonitor::Hooks h;
-        h.list1Active = [this] { return list1Active; };
-        h.shutdownOnPL2End = [this] { return shutdownBox; };
-        h.shutdownComputer = [this] { ++shutdowns; };
-        h.switchShuffleOffShown = [this] { ++shuffleOffShown; };
-        h.setTitleScrollRunning = [this](bool on) { scrolling = on; };
-        h.sliderSetValue = [this](const QString &name, int v) {
-            (name == "SliderMax" ? sliderMax : sliderValue) = v;
-        };
-        return h;
-    }
+
+    bool scrolling() const { return monitor.tmrTitleScroll.isActive(); }
 
     void SetUp() override
     {
@@ -172,14 +161,14 @@ TEST_F(MonitorTest, DisplayShowsPositionLengthAndRates)
     EXPECT_EQ(sliderValue, 75);
 
     // While the position knob is dragged the time and slider stay.
-    monitor.PositionDragging = true;
+    display.PositionDragging = true;
     player.positionMs = 80000;
     monitor.tick();
     EXPECT_EQ(monitor.time.text(), "1:15/3:35");
     EXPECT_EQ(sliderValue, 75);
 
     // Nothing playing: the display keeps its last values.
-    monitor.PositionDragging = false;
+    display.PositionDragging = false;
     player.state = State::Stopped;
     state.PlayMode = 0;
     monitor.tick();
@@ -194,7 +183,7 @@ TEST_F(MonitorTest, LongTitlesScrollShortOnesStand)
     transport.PlaySong(0, 1);
     player.positionMs = 1000;
     monitor.tick();
-    EXPECT_FALSE(scrolling);
+    EXPECT_FALSE(scrolling());
     EXPECT_EQ(monitor.trackName.text(), name43);
     monitor.scrollTick();
     EXPECT_EQ(monitor.trackName.text(), name43);
@@ -202,8 +191,8 @@ TEST_F(MonitorTest, LongTitlesScrollShortOnesStand)
     transport.PlaySong(1, 1);
     player.positionMs = 0;
     monitor.tick();
-    EXPECT_TRUE(scrolling);
-    EXPECT_EQ(transport.ScrollText, name44 + "   <<<>>> ");
+    EXPECT_TRUE(scrolling());
+    EXPECT_EQ(display.ScrollText, name44 + "   <<<>>> ");
     monitor.scrollTick();
     EXPECT_EQ(monitor.trackName.text(), (name44 + "   <<<>>> ").mid(1, 43));
     monitor.scrollTick();
@@ -212,10 +201,10 @@ TEST_F(MonitorTest, LongTitlesScrollShortOnesStand)
     // Forward play keeps scrolling on; a backward seek starts the title over.
     player.positionMs = 5000;
     monitor.tick();
-    EXPECT_NE(transport.ScrollText, name44 + "   <<<>>> ");
+    EXPECT_NE(display.ScrollText, name44 + "   <<<>>> ");
     player.positionMs = 2000;
     monitor.tick();
-    EXPECT_EQ(transport.ScrollText, name44 + "   <<<>>> ");
+    EXPECT_EQ(display.ScrollText, name44 + "   <<<>>> ");
 
     // The volume knob pauses the scroll and borrows the label.
     monitor.volumePressed();
@@ -225,8 +214,8 @@ TEST_F(MonitorTest, LongTitlesScrollShortOnesStand)
     monitor.scrollTick();
     EXPECT_EQ(monitor.trackName.text(), "VOLUME:78%");
     monitor.volumeReleased();
-    EXPECT_FALSE(monitor.TitleScrollPaused);
-    EXPECT_EQ(monitor.LastTrackName, QString());
+    EXPECT_FALSE(display.TitleScrollPaused);
+    EXPECT_EQ(display.LastTrackName, QString());
 }
 
 TEST_F(MonitorTest, SecondListCanShutDownAtItsEnd)
@@ -234,9 +223,9 @@ TEST_F(MonitorTest, SecondListCanShutDownAtItsEnd)
     setList1({"/m/a/Eins.mp3:5"});
     lists.SongList2 = {"/m/b/X.mp3:5", "/m/b/Y.mp3:5"};
     lists.FuncDisplayPlaylist(true, 2);
-    list1Active = false;
+    lists.setActiveList(2);
     state.ShuffleStatus = true;
-    shutdownBox = true;
+    state.setShutdownOnPL2End(true);
     transport.PlaySong(0, 2);
     player.state = State::Playing;
     monitor.tick();
@@ -252,12 +241,50 @@ TEST_F(MonitorTest, SecondListCanShutDownAtItsEnd)
     EXPECT_EQ(shutdowns, 1);
 
     // Without the box the end of list 2 only stops.
-    shutdownBox = false;
+    state.setShutdownOnPL2End(false);
     state.PlayMode = 1;
     monitor.tick();
     EXPECT_EQ(state.PlayMode, 0);
     EXPECT_EQ(status.text(), "Playlistende erreicht - Playmodus gestoppt.");
     EXPECT_EQ(shutdowns, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonitorTest, PositionKnobHoldsTheMonitorAndJumpsOnRelease)
+{
+    setList1({"/m/a/Eins.mp3:5"});
+    player.lengthSeconds = 200;
+    transport.PlaySong(0, 1);
+    player.positionMs = 10000;
+    monitor.tick();
+    monitor.tmrTime.start();
+    int focusOnList1 = 0;
+    QObject::connect(&lists, &Playlists::focusRequested, [&](int nr) { focusOnList1 += nr == 1; });
+
+    monitor.positionPressed();
+    EXPECT_FALSE(monitor.tmrTime.isActive()); // the tick would pull the knob back
+    EXPECT_TRUE(display.PositionDragging);
+    EXPECT_TRUE(display.TitleScrollPaused);
+
+    monitor.positionReleased(true, 120);
+    EXPECT_EQ(player.positionMs, 120000);
+    EXPECT_TRUE(monitor.tmrTime.isActive());
+    EXPECT_FALSE(display.PositionDragging);
+    EXPECT_FALSE(display.TitleScrollPaused);
+    EXPECT_EQ(display.LastTrackName, QString()); // the next tick builds the title anew
+    EXPECT_EQ(focusOnList1, 1);
+
+    // A place that names no time, and a time the player cannot take, leave
+    // the song where it is.
+    for (const auto &[jump, seconds] : {std::pair{false, 30}, std::pair{true, 2147484}}) {
+        monitor.positionPressed();
+        EXPECT_NO_THROW(monitor.positionReleased(jump, seconds));
+        EXPECT_EQ(player.positionMs, 120000) << seconds;
+        EXPECT_TRUE(monitor.tmrTime.isActive());
+    }
 }
 
 } // namespace

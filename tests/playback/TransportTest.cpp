@@ -1,3 +1,4 @@
+#include "CoreRig.h"
 #include "platform/Random.h"
 #include "platform/doubles/FakePlayerWindow.h"
 #include "platform/doubles/ManualClock.h"
@@ -19,28 +20,29 @@ namespace {
 
 class TransportTest : public ::testing::Test {
 protected:
-    platform::FakePlayerWindow player;
-    platform::ScriptedDialogs dialogs;
-    platform::ManualClock clock;
-    platform::ScriptedRandom random;
-    TextLine status;
-    TextLine test;
-    Playlists lists{clock, status};
-    PlayerState state;
-    WinampModule winamp{player, dialogs, status};
-    bool list1Active = true;
+    test::CoreRig rig;
+    platform::FakePlayerWindow &player = rig.playerWindow;
+    platform::ScriptedDialogs &dialogs = rig.dialogs;
+    platform::ManualClock &clock = rig.clock;
+    platform::ScriptedRandom &random = rig.random;
+    KivaCore &core = rig.core;
+    TextLine &status = core.status;
+    TextLine &test = core.test;
+    Playlists &lists = core.playlists;
+    PlayerState &state = core.player;
+    DisplayState &display = core.display;
+    WinampModule &winamp = core.winamp;
+    Transport &transport = core.transport;
     int menuRebuilds = 0;
-    QString tooltip;
-    Transport transport{lists, state, winamp, status, test, clock, random, hooks()};
 
-    Transport::Hooks hooks()
+    TransportTest()
     {
-        Transport::Hooks h;
-        h.list1Active = [this] { return list1Active; };
-        h.updatePreviousMenu = [this] { ++menuRebuilds; };
-        h.setTrayTooltip = [this](const QString &t) { tooltip = t; };
-        return h;
+        QObject::connect(&transport, &Transport::historyChanged, [this] { ++menuRebuilds; });
+        rig.tray.shown = true;
     }
+
+    // The tooltip() the tray icon shows last.
+    QString tooltip() const { return rig.tray.toolTips.isEmpty() ? QString() : rig.tray.toolTips.last(); }
 
     void SetUp() override
     {
@@ -90,9 +92,9 @@ TEST_F(TransportTest, PlaySongHandsTheFileToThePlayerAndPlaysIt)
     EXPECT_EQ(state.CurrentIndex1, 1);
     EXPECT_EQ(state.PlayMode, 1);
     EXPECT_EQ(lists.selectedRows(1), QList<int>{1});
-    EXPECT_EQ(transport.ScrollText, "Zwei");
-    EXPECT_EQ(transport.TrackLength, 215);
-    EXPECT_EQ(tooltip, "Kiva MP3 Player!: Zwei");
+    EXPECT_EQ(display.ScrollText, "Zwei");
+    EXPECT_EQ(display.TrackLength, 215);
+    EXPECT_EQ(tooltip(), "Kiva MP3 Player!: Zwei");
     EXPECT_EQ(history(2), QList<int>({1, 0}));
     EXPECT_EQ(menuRebuilds, 1);
     EXPECT_EQ(player.state, platform::FakePlayerWindow::State::Playing);
@@ -120,8 +122,8 @@ TEST_F(TransportTest, ListTwoShowsItsOwnNameAndLeavesTheHistory)
     setList1({"/musik/a/Eins.mp3:5"});
     setList2({"/musik/b/Anderes Lied.mp3:5", "/musik/b/Drittes.mp3:1"});
     transport.PlaySong(1, 2);
-    EXPECT_EQ(transport.ScrollText, "Drittes");
-    EXPECT_EQ(tooltip, "Kiva MP3 Player!: Drittes");
+    EXPECT_EQ(display.ScrollText, "Drittes");
+    EXPECT_EQ(tooltip(), "Kiva MP3 Player!: Drittes");
     EXPECT_EQ(state.CurrentIndex2, 1);
     EXPECT_EQ(history(1), QList<int>{0});
     EXPECT_EQ(menuRebuilds, 0);
@@ -132,8 +134,8 @@ TEST_F(TransportTest, TooltipShowsAtMost63Characters)
     const QString longName(80, QLatin1Char('x'));
     setList1({"/musik/" + longName + ".mp3:5"});
     transport.PlaySong(0, 1);
-    EXPECT_EQ(tooltip.size(), 63);
-    EXPECT_TRUE(tooltip.startsWith("Kiva MP3 Player!: xxxx"));
+    EXPECT_EQ(tooltip().size(), 63);
+    EXPECT_TRUE(tooltip().startsWith("Kiva MP3 Player!: xxxx"));
 }
 
 TEST_F(TransportTest, WeightedPickAcceptsAndReports)
@@ -234,7 +236,7 @@ TEST_F(TransportTest, NextPlaysInOrderAndStopsPastTheEnd)
     lists.resetList(1);
     lists.FuncDisplayPlaylist(true, 1);
     setList2({"/musik/b/X.mp3:5"});
-    list1Active = false;
+    lists.setActiveList(2);
     const auto before = player.calls.size();
     transport.next();
     EXPECT_EQ(player.calls.size(), before);

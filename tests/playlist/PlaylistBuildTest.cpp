@@ -103,7 +103,9 @@ protected:
     TextLine status;
     Playlists lists{clock, status};
     int historyResets = 0;
-    PlaylistBuilder builder{lists, status, clock, [this] { ++historyResets; }};
+    QMetaObject::Connection counting =
+        QObject::connect(&lists, &Playlists::list1Reordered, [this] { ++historyResets; });
+    PlaylistBuilder builder{lists, status, clock};
     QStringList statusHistory;
     QStringList repainted;
 

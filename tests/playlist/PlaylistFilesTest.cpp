@@ -27,8 +27,9 @@ protected:
     platform::ScriptedDialogs dialogs;
     platform::MemorySettingsStore settings;
     int historyResets = 0;
-    PlaylistFiles files{lists, {status, fileName1, fileName2}, dialogs, settings,
-                        [this] { ++historyResets; }};
+    QMetaObject::Connection counting =
+        QObject::connect(&lists, &Playlists::list1Reordered, [this] { ++historyResets; });
+    PlaylistFiles files{lists, {status, fileName1, fileName2}, dialogs, settings};
 
     QString setting(const char *key) const
     {

@@ -25,15 +25,15 @@ TEST_F(FirstRunTest, FromAnEmptyStoreToAPlayingSong)
 
     auto w = start("/play");
     ASSERT_TRUE(w);
-    EXPECT_TRUE(w->firstRun);
-    KivaMP3Settings *settingsWindow = w->settingsWindow;
+    EXPECT_TRUE(w->core().firstRun);
+    KivaMP3Settings *settingsWindow = w->windows().settings();
     ASSERT_NE(settingsWindow, nullptr);
     EXPECT_TRUE(settingsWindow->isVisible());
     EXPECT_EQ(settingsWindow->FStatus->text(),
               "Bitte füllen Sie alle Felder aus und speichen die Einstellungen!");
     EXPECT_TRUE(playerWindow.started.isEmpty()); // no player before set-up
     EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
-    EXPECT_EQ(w->player.PlayMode, 0);
+    EXPECT_EQ(w->core().player.PlayMode, 0);
 
     settingsWindow->FWinampPath->setText(playerProgram);
     settingsWindow->FUserMP3Directory->setPlainText(music);
@@ -43,40 +43,40 @@ TEST_F(FirstRunTest, FromAnEmptyStoreToAPlayingSong)
     EXPECT_EQ(settings.get("Settings", "UserMP3Directory", "0"), music);
     EXPECT_EQ(w->FStatus->text(), "Einstellungen gespeichert!");
     EXPECT_EQ(w->FBrowsePath->text(), music);
-    EXPECT_EQ(w->musicRoots, QStringList{music});
-    EXPECT_EQ(w->winamp.WinampPath, playerProgram);
+    EXPECT_EQ(w->core().musicRoots, QStringList{music});
+    EXPECT_EQ(w->core().winamp.WinampPath, playerProgram);
     EXPECT_EQ(playerWindow.started, QStringList{playerProgram});
-    QTRY_VERIFY_WITH_TIMEOUT(w->settingsWindow.isNull(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT((w->windows().settings() == nullptr), 2000);
 
     QTest::mouseClick(w->BCreateList, Qt::LeftButton);
     EXPECT_EQ(w->FPlaylist->model()->rowCount(), 3);
     EXPECT_TRUE(w->FStatus->text().endsWith("s  -  Einträge: 3")) << w->FStatus->text().toStdString();
-    EXPECT_TRUE(w->playlists.PlaylistChanged);
+    EXPECT_TRUE(w->core().playlists.PlaylistChanged);
 
-    w->playlists.SelectSong(0, 1);
+    w->core().playlists.SelectSong(0, 1);
     QTest::mouseClick(w->BPlay, Qt::LeftButton);
     ASSERT_FALSE(playerWindow.playlist.isEmpty());
     EXPECT_EQ(playerWindow.playlist.last(), music + "/Andere/Lied.ogg");
     EXPECT_EQ(playerWindow.state, platform::FakePlayerWindow::State::Playing);
-    EXPECT_EQ(w->player.PlayMode, 1);
+    EXPECT_EQ(w->core().player.PlayMode, 1);
 }
 
 TEST_F(FirstRunTest, SettingsMenuOpensOneWindow)
 {
     configured();
     auto w = start();
-    EXPECT_TRUE(w->settingsWindow.isNull());
+    EXPECT_TRUE((w->windows().settings() == nullptr));
     w->MenuEinstellungen->trigger();
-    KivaMP3Settings *first = w->settingsWindow;
+    KivaMP3Settings *first = w->windows().settings();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     w->MenuEinstellungen->trigger();
-    EXPECT_EQ(w->settingsWindow.data(), first);
+    EXPECT_EQ(w->windows().settings(), first);
     // Cancel closes it; the next opening reads the store anew.
     QTest::mouseClick(first->BCancel, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(w->settingsWindow.isNull(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT((w->windows().settings() == nullptr), 2000);
     w->MenuEinstellungen->trigger();
-    EXPECT_NE(w->settingsWindow.data(), nullptr);
+    EXPECT_NE(w->windows().settings(), nullptr);
 }
 
 } // namespace

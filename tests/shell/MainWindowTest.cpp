@@ -1,5 +1,8 @@
 #include "ShellFixture.h"
 #include "appearance/KivaSlider.h"
+#include "shell/KivaMP3About.h"
+#include "shell/KivaMP3ID3.h"
+#include "shell/KivaMP3News.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,14 +23,14 @@ protected:
     QString listFile;
     bool ended = false;
 
-    std::unique_ptr<KivaMP3PlayerMain> startWithSongs(const QString &words = {})
+    KivaMP3PlayerMain *startWithSongs(const QString &words = {})
     {
         configured();
         listFile = dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n/musik/a/Zweites.mp3:3\r\n"
                                          "/musik/a/Drittes.mp3:1\r\n/musik/a/Viertes.mp3:0\r\n");
         set("PlaylistFile", listFile);
         auto w = start(words);
-        w->endProgram = [this] { ended = true; };
+        QObject::connect(&w->core(), &KivaCore::endRequested, [this] { ended = true; });
         return w;
     }
 
@@ -49,11 +52,11 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndClosesThePlayer)
 {
     auto w = startWithSongs();
     w->move(120, 80);
-    w->player.ShuffleStatus = true;
-    w->player.CurrentIndex1 = 2;
+    w->core().player.ShuffleStatus = true;
+    w->core().player.CurrentIndex1 = 2;
     w->sldVol->setValue(99);
-    w->transport.PlaySong(1, 1);
-    w->transport.PlaySong(3, 1);
+    w->core().transport.PlaySong(1, 1);
+    w->core().transport.PlaySong(3, 1);
 
     EXPECT_TRUE(w->close());
     EXPECT_TRUE(dialogs.messages.empty()); // an unchanged playlist asks nothing
@@ -63,7 +66,7 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndClosesThePlayer)
     EXPECT_EQ(stored("Settings", "ShuffleStatus"), "True");
     EXPECT_EQ(stored("Settings", "CurrentPlaylistPosition"), "3");
     EXPECT_EQ(stored("Settings", "Volume"), "99");
-    EXPECT_EQ(stored("Settings", "DialogLastpath"), w->files.DialogLastpath);
+    EXPECT_EQ(stored("Settings", "DialogLastpath"), w->core().files.DialogLastpath);
     EXPECT_EQ(stored("Screen", "FormPositionLeft"), QString::number(w->pos().x()));
     EXPECT_EQ(stored("Screen", "FormPositionTop"), QString::number(w->pos().y()));
     EXPECT_EQ(stored("PreviousSongs", "Prev01"), "3");
@@ -80,7 +83,7 @@ TEST_F(MainWindowTest, SavePromptOnAChangedPlaylist)
     {
         // Cancel: everything stays, but the player settings are written.
         auto w = startWithSongs();
-        w->playlists.PlaylistChanged = true;
+        w->core().playlists.PlaylistChanged = true;
         dialogs.answers = {Answer::Cancel};
         EXPECT_FALSE(w->close());
         ASSERT_EQ(dialogs.messages.size(), 1u);
@@ -91,10 +94,10 @@ TEST_F(MainWindowTest, SavePromptOnAChangedPlaylist)
         EXPECT_TRUE(tray.present());
         EXPECT_FALSE(closeCommandSent());
         EXPECT_EQ(stored("Settings", "PlaylistFile"), listFile);
-        EXPECT_EQ(w->playlists.SongList.size(), 4);
+        EXPECT_EQ(w->core().playlists.SongList.size(), 4);
 
         // No: ends without saving.
-        w->playlists.SongList.removeLast();
+        w->core().playlists.SongList.removeLast();
         dialogs.answers = {Answer::No};
         EXPECT_TRUE(w->close());
         EXPECT_TRUE(ended);
@@ -105,8 +108,8 @@ TEST_F(MainWindowTest, SavePromptOnAChangedPlaylist)
         ended = false;
         dialogs.messages.clear();
         auto w = startWithSongs();
-        w->playlists.SongList.removeFirst();
-        w->playlists.PlaylistChanged = true;
+        w->core().playlists.SongList.removeFirst();
+        w->core().playlists.PlaylistChanged = true;
         dialogs.answers = {Answer::Yes};
         EXPECT_TRUE(w->close());
         EXPECT_TRUE(ended);
@@ -124,13 +127,13 @@ TEST_F(MainWindowTest, AFailedSaveOnCloseKeepsTheProgramOpen)
     const QString locked = folder + "/liste.txt";
     QFile::copy(listFile, locked);
     ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0444), 0);
-    w->fileName1.setText(locked);
-    w->playlists.PlaylistChanged = true;
+    w->core().fileName1.setText(locked);
+    w->core().playlists.PlaylistChanged = true;
     dialogs.answers = {Answer::Yes};
     EXPECT_FALSE(w->close());
     EXPECT_FALSE(ended);
     EXPECT_TRUE(w->FStatus->text().startsWith("Fehler")) << w->FStatus->text().toStdString();
-    EXPECT_TRUE(w->playlists.PlaylistChanged);
+    EXPECT_TRUE(w->core().playlists.PlaylistChanged);
     chmod(QFile::encodeName(locked).constData(), 0644);
 }
 
@@ -138,7 +141,7 @@ TEST_F(MainWindowTest, PendingUpdateStartsTheUpdaterOnClose)
 {
     environment.directory = "/opt/kiva";
     auto w = startWithSongs();
-    w->UpdatePending = true;
+    w->core().UpdatePending = true;
     EXPECT_TRUE(w->close());
     ASSERT_EQ(launcher.started.size(), 1u);
     EXPECT_EQ(launcher.started[0].program, "/opt/kiva/KivaMP3Update");
@@ -189,7 +192,7 @@ TEST_F(MainWindowTest, WithoutATrayTheWindowStaysInSight)
 TEST_F(MainWindowTest, SongStartsShowInTheTrayTooltip)
 {
     auto w = startWithSongs();
-    w->transport.PlaySong(1, 1);
+    w->core().transport.PlaySong(1, 1);
     EXPECT_EQ(tray.toolTips.last(), "Kiva MP3 Player!: Zweites");
 }
 
@@ -198,10 +201,10 @@ TEST_F(MainWindowTest, RightClickOnThePlaylistSelectsTheEntryUnderThePointer)
     auto w = startWithSongs();
     w->resize(700, 600);
     QCoreApplication::processEvents();
-    const QRect second = w->FPlaylist->visualRect(w->playlists.view(1).index(1));
-    w->playlists.selection(1).select(w->playlists.view(1).index(3), QItemSelectionModel::Select);
+    const QRect second = w->FPlaylist->visualRect(w->core().playlists.view(1).index(1));
+    w->core().playlists.selection(1).select(w->core().playlists.view(1).index(3), QItemSelectionModel::Select);
     QTest::mouseClick(w->FPlaylist->viewport(), Qt::RightButton, {}, second.center());
-    EXPECT_EQ(w->playlists.selectedRows(1), QList<int>{1});
+    EXPECT_EQ(w->core().playlists.selectedRows(1), QList<int>{1});
     EXPECT_TRUE(w->MenuPlaylist->isVisible());
     EXPECT_EQ(w->MenuPlaylist->defaultAction(), w->MenuPlaylistID3);
     EXPECT_EQ(w->FStatus->text(), "/musik/a/Zweites.mp3"); // its priority and path shown
@@ -212,7 +215,7 @@ TEST_F(MainWindowTest, RightClickOnThePlaylistSelectsTheEntryUnderThePointer)
     ASSERT_FALSE(w->FPlaylist->indexAt(below).isValid());
     QTest::mouseClick(w->FPlaylist->viewport(), Qt::RightButton, {}, below);
     EXPECT_FALSE(w->MenuPlaylist->isVisible());
-    EXPECT_EQ(w->playlists.selectedRows(1), QList<int>{1});
+    EXPECT_EQ(w->core().playlists.selectedRows(1), QList<int>{1});
 }
 
 TEST_F(MainWindowTest, PrioritiesAreShownAndSetOnTheSelection)
@@ -220,65 +223,65 @@ TEST_F(MainWindowTest, PrioritiesAreShownAndSetOnTheSelection)
     auto w = startWithSongs();
     // Showing never changes a priority.
     for (int row : {0, 1, 2, 3}) {
-        w->playlists.SelectSong(row, 1);
+        w->core().playlists.SelectSong(row, 1);
         w->ShowSelectedPriority();
-        const int p = w->playlists.SongList[row].back().digitValue();
+        const int p = w->core().playlists.SongList[row].back().digitValue();
         EXPECT_TRUE(w->FPrio[p]->isChecked()) << row;
         EXPECT_TRUE(w->MenuSetPrio[5 - p]->isChecked()) << row;
     }
-    EXPECT_EQ(w->playlists.SongList.join('|'),
+    EXPECT_EQ(w->core().playlists.SongList.join('|'),
               "/musik/a/Erstes Lied.mp3:5|/musik/a/Zweites.mp3:3|/musik/a/Drittes.mp3:1|/musik/a/Viertes.mp3:0");
 
     // Three selected entries, tray menu "&2 = selten".
-    auto &sel = w->playlists.selection(1);
+    auto &sel = w->core().playlists.selection(1);
     sel.clearSelection();
     for (int row : {0, 2, 3})
-        sel.select(w->playlists.view(1).index(row), QItemSelectionModel::Select);
+        sel.select(w->core().playlists.view(1).index(row), QItemSelectionModel::Select);
     EXPECT_EQ(w->MenuSetPrio[3]->text(), "&2 = selten");
     w->MenuSetPrio[3]->trigger();
-    EXPECT_EQ(w->playlists.SongList.join('|'),
+    EXPECT_EQ(w->core().playlists.SongList.join('|'),
               "/musik/a/Erstes Lied.mp3:2|/musik/a/Zweites.mp3:3|/musik/a/Drittes.mp3:2|/musik/a/Viertes.mp3:2");
     EXPECT_EQ(w->FStatus->text(), "Priorität 2 bei allen markierten Einträgen (3) gesetzt!");
-    EXPECT_FALSE(w->playlists.PlaylistChanged);
+    EXPECT_FALSE(w->core().playlists.PlaylistChanged);
 
     // The option buttons do the same.
     sel.clearSelection();
-    sel.select(w->playlists.view(1).index(1), QItemSelectionModel::Select);
+    sel.select(w->core().playlists.view(1).index(1), QItemSelectionModel::Select);
     w->FPrio[0]->click();
-    EXPECT_TRUE(w->playlists.SongList[1].endsWith(":0"));
+    EXPECT_TRUE(w->core().playlists.SongList[1].endsWith(":0"));
     EXPECT_EQ(w->FStatus->text(), "Priorität 0 bei allen markierten Einträgen (1) gesetzt!");
 }
 
 TEST_F(MainWindowTest, DeletingEntries)
 {
     auto w = startWithSongs();
-    auto &sel = w->playlists.selection(1);
+    auto &sel = w->core().playlists.selection(1);
 
     sel.clearSelection();
     w->DeleteSelectedSongs(1);
     EXPECT_EQ(w->FStatus->text(), "0 Einträge gelöscht!");
-    EXPECT_TRUE(w->playlists.PlaylistChanged);
-    EXPECT_EQ(w->playlists.SongList.size(), 4);
+    EXPECT_TRUE(w->core().playlists.PlaylistChanged);
+    EXPECT_EQ(w->core().playlists.SongList.size(), 4);
 
-    w->transport.PlaySong(2, 1);
+    w->core().transport.PlaySong(2, 1);
 
     // Deleting from list 2 leaves the history of list 1.
-    w->playlists.SongList2 = {"/musik/b/X.mp3:5", "/musik/b/Y.mp3:5"};
-    w->playlists.FuncDisplayPlaylist(true, 2);
-    w->playlists.selection(2).select(w->playlists.view(2).index(0), QItemSelectionModel::Select);
+    w->core().playlists.SongList2 = {"/musik/b/X.mp3:5", "/musik/b/Y.mp3:5"};
+    w->core().playlists.FuncDisplayPlaylist(true, 2);
+    w->core().playlists.selection(2).select(w->core().playlists.view(2).index(0), QItemSelectionModel::Select);
     w->DeleteSelectedSongs(2);
     EXPECT_EQ(w->FStatus->text(), "1 Eintrag gelöscht!");
-    EXPECT_EQ(w->playlists.SongList2, QStringList{"/musik/b/Y.mp3:5"});
-    EXPECT_EQ(w->transport.PrevSongs.slot(1), 2);
+    EXPECT_EQ(w->core().playlists.SongList2, QStringList{"/musik/b/Y.mp3:5"});
+    EXPECT_EQ(w->core().transport.PrevSongs.slot(1), 2);
 
     // All of list 1: empty view and history.
     for (int row = 0; row < 4; ++row)
-        sel.select(w->playlists.view(1).index(row), QItemSelectionModel::Select);
+        sel.select(w->core().playlists.view(1).index(row), QItemSelectionModel::Select);
     w->DeleteSelectedSongs(1);
     EXPECT_EQ(w->FStatus->text(), "4 Einträge gelöscht!");
     EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
-    EXPECT_TRUE(w->playlists.isEmpty(1));
-    EXPECT_EQ(w->transport.PrevSongs.slot(1), 0);
+    EXPECT_TRUE(w->core().playlists.isEmpty(1));
+    EXPECT_EQ(w->core().transport.PrevSongs.slot(1), 0);
     EXPECT_EQ(w->MenuPrev[1]->text(), "...");
 }
 
@@ -316,41 +319,70 @@ TEST_F(MainWindowTest, ControlsMenusAndKeys)
     EXPECT_EQ(w->MenuDatei->title(), "&Datei");
     EXPECT_EQ(w->MenuSetPrioHead->title(), "Priorität &setzen");
     EXPECT_EQ(w->FSleepmodeTime->count(), 9);
-    EXPECT_EQ(w->rememberedSleepTime, "20 min");
+    EXPECT_EQ(w->core().rememberedSleepTime, "20 min");
     EXPECT_EQ(w->findChild<QWidget *>("FPrio(5)"), w->FPrio[5]);
     EXPECT_EQ(w->findChild<QWidget *>("PL(2)"), w->PL[2]);
 
     QTest::keyClick(w->FPlaylist, Qt::Key_Escape);
-    EXPECT_EQ(w->LastKeyCode, 27);
+    EXPECT_EQ(w->core().LastKeyCode, 27);
     QTest::keyClick(w->FPlaylist, Qt::Key_A);
-    EXPECT_EQ(w->LastKeyCode, 65);
+    EXPECT_EQ(w->core().LastKeyCode, 65);
 }
 
 TEST_F(MainWindowTest, PositionSliderSeeksThePlayingSong)
 {
     auto w = startWithSongs();
     playerWindow.lengthSeconds = 200;
-    w->transport.PlaySong(0, 1);
+    w->core().transport.PlaySong(0, 1);
     playerWindow.positionMs = 10000;
-    w->monitor.tick();
+    w->core().monitor.tick();
     ASSERT_EQ(w->KivaSlider1->sliderMax(), 200);
     // A click at the middle of the track jumps to the middle of the song.
     const int middle = w->KivaSlider1->width() * 2930 / 5860;
     QTest::mouseClick(w->KivaSlider1, Qt::LeftButton, {}, QPoint(middle, 5));
     EXPECT_NEAR(playerWindow.positionMs, 100000, 2000);
     EXPECT_TRUE(w->tmrTime->isActive());
-    EXPECT_FALSE(w->monitor.PositionDragging);
+    EXPECT_FALSE(w->core().display.PositionDragging);
 }
 
 TEST_F(MainWindowTest, SettingsHandOverThroughFuncSetEnv)
 {
     auto w = startWithSongs();
     settings.values[{"Settings", "WinampPath"}] = "/opt/player";
-    w->FBrowsePath->setText("/x\r\n/y, /z");
+    w->core().browsePath.setText("/x\r\n/y, /z");
     w->FuncSetEnv();
-    EXPECT_EQ(w->winamp.WinampPath, "/opt/player");
+    EXPECT_EQ(w->core().winamp.WinampPath, "/opt/player");
     EXPECT_EQ(w->FBrowsePath->text(), "/x, /y, /z");
-    EXPECT_EQ(w->musicRoots, QStringList({"/x", "/y", "/z"}));
+    EXPECT_EQ(w->core().musicRoots, QStringList({"/x", "/y", "/z"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, MenusOpenTheAboutNewsAndId3Windows)
+{
+    auto w = startWithSongs();
+    w->MenuAbout->trigger();
+    ASSERT_NE(w->windows().small().about(), nullptr);
+    EXPECT_TRUE(w->windows().small().about()->isVisible());
+    w->MenuNews->trigger();
+    ASSERT_NE(w->windows().small().news(), nullptr);
+    EXPECT_TRUE(w->windows().small().news()->isVisible());
+
+    // No current entry: the ID3 command does nothing.
+    w->core().playlists.selection(1).setCurrentIndex({}, QItemSelectionModel::Clear);
+    w->MenuPlaylistID3->trigger();
+    EXPECT_EQ(w->windows().small().id3(), nullptr);
+
+    // The menu item and Alt+Enter show the current entry's path.
+    w->core().playlists.SelectSong(3, 1);
+    w->MenuPlaylistID3->trigger();
+    ASSERT_NE(w->windows().small().id3(), nullptr);
+    EXPECT_EQ(w->windows().small().id3()->FileName->text(), "/musik/a/Viertes.mp3");
+    w->core().playlists.SelectSong(1, 1);
+    QTest::keyClick(w->FPlaylist, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(w->windows().small().id3()->FileName->text(), "/musik/a/Zweites.mp3");
 }
 
 } // namespace

@@ -1,16 +1,9 @@
 #pragma once
 
+#include "CoreRig.h"
 #include "TempDir.h"
-#include "platform/Platform.h"
-#include "platform/doubles/FakePlayerWindow.h"
-#include "platform/doubles/FakeTrayIcon.h"
-#include "platform/doubles/FixedEnvironment.h"
-#include "platform/doubles/RecordingLauncher.h"
-#include "platform/doubles/ManualClock.h"
-#include "platform/doubles/MemorySettingsStore.h"
-#include "platform/doubles/ScriptedDialogs.h"
-#include "platform/doubles/ScriptedRandom.h"
-#include "platform/doubles/ScriptedMp3Probe.h"
+#include "playlist/SongListView.h"
+#include "shell/KivaCore.h"
 #include "shell/MainWindow.h"
 #include "shell/SubMain.h"
 
@@ -27,20 +20,9 @@ namespace kiva::test {
 
 using namespace kiva;
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ::testing::Test, protected PlatformDoubles {
 protected:
     test::TempDir dir;
-    platform::ScriptedDialogs dialogs;
-    platform::ManualClock clock;
-    platform::FixedEnvironment environment;
-    platform::MemorySettingsStore settings;
-    platform::FakePlayerWindow playerWindow;
-    platform::ScriptedRandom random;
-    platform::ScriptedMp3Probe mp3probe;
-    platform::FakeTrayIcon tray;
-    platform::RecordingLauncher launcher;
-    platform::Platform platform{&dialogs, &clock,    &environment, &playerWindow,
-                                &random,  &mp3probe, &tray,        &launcher};
 
     void set(const QString &key, const QString &value) { settings.values[{"Settings", key}] = value; }
 
@@ -51,11 +33,25 @@ protected:
         set("UserMP3Directory", "/musik/a\r\n/musik/b");
     }
 
-    std::unique_ptr<KivaMP3PlayerMain> start(const QString &words = {})
+    Program program;
+
+    ~ShellTest() override { stop(); }
+
+    // The program as the entry starts it; it lives until the next start or
+    // the end of the test.
+    KivaMP3PlayerMain *start(const QString &words = {})
     {
+        stop();
         environment.words = words;
-        return SubMain(platform, settings);
+        program = SubMain(platform, settings);
+        return program.window.get();
     }
+    void stop()
+    {
+        program.window.reset();
+        program.core.reset();
+    }
+    KivaCore &core() { return *program.core; }
 
     static QStringList items(KivaMP3PlayerMain &w)
     {

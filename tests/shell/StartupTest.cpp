@@ -33,15 +33,15 @@ TEST_F(StartupTest, ShowsPlaylistOneWithItsLoadStatus)
     EXPECT_EQ(items(*w), QStringList({"1. Erstes Lied", "2. Zweites"}));
     EXPECT_EQ(w->FActPlaylist->text(), file);
     EXPECT_EQ(w->FBrowsePath->text(), "/musik/a, /musik/b");
-    EXPECT_EQ(w->musicRoots, QStringList({"/musik/a", "/musik/b"}));
+    EXPECT_EQ(w->core().musicRoots, QStringList({"/musik/a", "/musik/b"}));
     EXPECT_TRUE(tray.present());
     EXPECT_EQ(tray.toolTips, QStringList{"Kiva MP3 Player!"});
     EXPECT_TRUE(w->FStatus->text().startsWith("Playliste 1 aus Datei geladen in "));
     EXPECT_TRUE(w->FStatus->text().endsWith(" s  ----->>>  2 Songs"));
-    EXPECT_EQ(w->playlists.selectedRows(1), QList<int>{1});
-    EXPECT_EQ(w->player.PlayMode, 0);
-    EXPECT_FALSE(w->playlists.PlaylistChanged);
-    EXPECT_EQ(w->monitor.ScrollWidth, 43);
+    EXPECT_EQ(w->core().playlists.selectedRows(1), QList<int>{1});
+    EXPECT_EQ(w->core().player.PlayMode, 0);
+    EXPECT_FALSE(w->core().playlists.PlaylistChanged);
+    EXPECT_EQ(w->core().display.ScrollWidth, 43);
     for (QLabel *l : {w->lblTrackName, w->lblTime, w->LMP3Bitrate, w->LMP3Samplerate, w->LSleepmode})
         EXPECT_EQ(l->text(), QString()) << l->objectName().toStdString();
     EXPECT_EQ(w->sldVol->value(), 200);
@@ -64,11 +64,11 @@ TEST_F(StartupTest, PlaylistTwoIsReadAndItsStatusWins)
     set("PlaylistFile2", two);
 
     auto w = start();
-    EXPECT_EQ(w->playlists.SongList2.size(), 3);
-    EXPECT_EQ(w->fileName2.text(), two);
+    EXPECT_EQ(w->core().playlists.SongList2.size(), 3);
+    EXPECT_EQ(w->core().fileName2.text(), two);
     EXPECT_TRUE(w->FStatus->text().startsWith("Playliste 2 aus Datei geladen in "));
     EXPECT_EQ(items(*w), QStringList{"1. Erstes Lied"});
-    EXPECT_EQ(w->playlists.TitleList, QStringList{"Erstes Lied"});
+    EXPECT_EQ(w->core().playlists.TitleList, QStringList{"Erstes Lied"});
 }
 
 TEST_F(StartupTest, UnreadablePlaylistIsStatusNotFailure)
@@ -82,7 +82,7 @@ TEST_F(StartupTest, UnreadablePlaylistIsStatusNotFailure)
     EXPECT_EQ(w->FStatus->text(),
               "Fehler beim Laden von \"" + dir.file("missing.txt") + "\" -> #53 Datei nicht gefunden");
     EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
-    EXPECT_EQ(w->player.PlayMode, 0); // play, but nothing to play
+    EXPECT_EQ(w->core().player.PlayMode, 0); // play, but nothing to play
 }
 
 TEST_F(StartupTest, PlayWordStartsPlayModeOnlyWithSongsAndAfterSetUp)
@@ -100,8 +100,8 @@ TEST_F(StartupTest, PlayWordStartsPlayModeOnlyWithSongsAndAfterSetUp)
             configured();
         set("PlaylistFile", file);
         auto w = start(c.words);
-        EXPECT_EQ(w->player.PlayMode, c.playMode) << c.words.toStdString();
-        EXPECT_EQ(w->PlayAtStart, c.words == "/play");
+        EXPECT_EQ(w->core().player.PlayMode, c.playMode) << c.words.toStdString();
+        EXPECT_EQ(w->core().PlayAtStart, c.words == "/play");
     }
 }
 
@@ -116,9 +116,9 @@ TEST_F(StartupTest, FirstRunLoadsNoPlaylist)
             set("UserMP3Directory", music);
         set("PlaylistFile", dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n"));
         auto w = start();
-        EXPECT_TRUE(w->firstRun) << player.toStdString() << " / " << music.toStdString();
+        EXPECT_TRUE(w->core().firstRun) << player.toStdString() << " / " << music.toStdString();
         EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
-        EXPECT_TRUE(w->playlists.isEmpty(1));
+        EXPECT_TRUE(w->core().playlists.isEmpty(1));
         EXPECT_EQ(w->FStatus->text(), QString());
     }
 }
@@ -145,7 +145,7 @@ TEST_F(StartupTest, NonsenseSettingsEndTheSequenceWithItsMessage)
     dialogs.messages.clear();
     settings.values[{"Settings", "CurrentPlaylistPosition"}] = "0";
     set("ShuffleStatus", "vielleicht");
-    auto again = start();
+    start();
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Player Form Load in Zeile 11: "));
 }
@@ -157,7 +157,7 @@ TEST_F(StartupTest, StartWordKeepsTheWindowHidden)
     auto w = start("-start -play");
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->player.PlayMode, 1);
+    EXPECT_EQ(w->core().player.PlayMode, 1);
     EXPECT_EQ(w->FPlaylist->model()->rowCount(), 1);
 }
 
@@ -174,9 +174,9 @@ TEST_F(StartupTest, TooManyWordsEndTheProgram)
 TEST_F(StartupTest, LibraryLookUpSetsTheFlag)
 {
     configured();
-    EXPECT_TRUE(start()->MP3ProbeAvailable);
+    EXPECT_TRUE(start()->core().MP3ProbeAvailable);
     mp3probe.present = false;
-    EXPECT_FALSE(start()->MP3ProbeAvailable);
+    EXPECT_FALSE(start()->core().MP3ProbeAvailable);
 }
 
 TEST_F(StartupTest, PlayerStateAndHistoryComeFromTheSettings)
@@ -188,7 +188,7 @@ TEST_F(StartupTest, PlayerStateAndHistoryComeFromTheSettings)
     settings.values[{"PreviousSongs", "Prev01"}] = "1";
     settings.values[{"PreviousSongs", "Prev02"}] = "57"; // from an older, longer list
     auto w = start();
-    EXPECT_TRUE(w->player.ShuffleStatus);
+    EXPECT_TRUE(w->core().player.ShuffleStatus);
     EXPECT_EQ(w->sldVol->value(), 150);
     EXPECT_EQ(w->lblTrackName->text(), QString()); // the volume was set, not moved
     EXPECT_TRUE(w->MenuShuffleStatus->isChecked());
@@ -210,14 +210,14 @@ TEST_F(StartupTest, UpdateScheduleIsRead)
     set("UpdateMode", "1");
     set("UpdateInterval", "30");
     auto w = start();
-    EXPECT_EQ(w->UpdateMode, 1);
-    EXPECT_EQ(w->UpdateInterval, 30);
+    EXPECT_EQ(w->core().updateSchedule.UpdateMode, 1);
+    EXPECT_EQ(w->core().updateSchedule.UpdateInterval, 30);
     EXPECT_EQ(w->FCheck->text(), "0/30");
 
     set("UpdateMode", "2");
     set("UpdateIntervalRemind", "14");
     w = start();
-    EXPECT_EQ(w->UpdateIntervalRemind, 14);
+    EXPECT_EQ(w->core().updateSchedule.UpdateIntervalRemind, 14);
     EXPECT_EQ(w->FCheck->text(), "0/0");
 
     set("UpdateMode", "300");
@@ -231,8 +231,8 @@ TEST_F(StartupTest, UpdaterLiesBesideTheProgram)
     environment.directory = "/opt/kiva";
     configured();
     auto w = start();
-    EXPECT_EQ(w->UpdaterPath, "/opt/kiva/KivaMP3Update");
-    EXPECT_FALSE(w->UpdatePending);
+    EXPECT_EQ(w->core().UpdaterPath, "/opt/kiva/KivaMP3Update");
+    EXPECT_FALSE(w->core().UpdatePending);
 }
 
 } // namespace

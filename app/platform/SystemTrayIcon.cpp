@@ -1,4 +1,4 @@
-#include "TrayIcon.h"
+#include "SystemTrayIcon.h"
 
 #include <QSystemTrayIcon>
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "update/UpdateSchedule.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace kiva {
+
+// What the user saved in the settings window.
+struct SavedSettings {
+    QString playerPath;
+    QString backgroundImage;  // "" for none
+    QString musicDirectories; // as stored: lines separated by CR LF
+    UpdateSchedule schedule;
+};
+
+// The settings window's side that outlives the window: the colour preset
+// state, and the announcements of what the user chose, which the program
+// acts on. The window is destroyed on close; this is not.
+class SettingsSession : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    QString ActivePresetNumber = QStringLiteral("0");
+    QString ActivePresetName;
+    std::array<QString, 99> PresetNames;
+    QStringList PresetListEntries;
+
+    // The values are in the store; the program takes them over.
+    void announceSaved(const SavedSettings &values) { emit saved(values); }
+    // A picture to show at once, before saving; "" removes the picture.
+    void showBackgroundImage(const QString &path) { emit backgroundImageChosen(path); }
+
+signals:
+    void saved(const kiva::SavedSettings &values);
+    void backgroundImageChosen(const QString &path);
+};
+
+} // namespace kiva

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Clock.h"
+#include "Mp3ProbeLibrary.h"
+#include "MpvPlayerWindow.h"
+#include "Platform.h"
+#include "ProgramEnvironment.h"
+#include "ProgramLauncher.h"
+#include "QtDialogs.h"
+#include "Random.h"
+#include "SystemTrayIcon.h"
+
+namespace kiva::platform {
+
+// The real platform effects, assembled in one place for the program and
+// the benchmarks.
+class RealPlatform {
+public:
+    explicit RealPlatform(MpvPlayerOptions playerOptions = {});
+
+    Platform bundle();
+    QtDialogs &dialogs() { return dialogs_; }
+    MpvPlayerWindow &player() { return player_; }
+
+private:
+    QtDialogs dialogs_;
+    SystemClock clock_;
+    ProcessEnvironment environment_;
+    MpvPlayerWindow player_;
+    SystemRandom random_;
+    Mp3ProbeLibrary mp3probe_;
+    SystemTrayIcon tray_;
+    DetachedLauncher launcher_;
+};
+
+} // namespace kiva::platform

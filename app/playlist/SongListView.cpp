@@ -1,0 +1,121 @@
+#include "SongListView.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+
+namespace kiva {
+
+SongListView::SongListView(QWidget *parent) : QListView(parent)
+{
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every row is one line of the same font: the view never measures the
+    // whole of a huge list.
+    setUniformItemSizes(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void SongListView::setDragSource(bool on)
+{
+    setDragEnabled(on);
+}
+
+void SongListView::setDropTarget(bool on)
+{
+    dropTarget_ = on;
+    setAcceptDrops(on);
+    viewport()->setAcceptDrops(on);
+}
+
+bool SongListView::handleKey(QKeyEvent *event)
+{
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (rules_.testFlag(Id3Key) && enter && mods == Qt::AltModifier) {
+        emit id3Requested();
+    } else if (rules_.testFlag(SkipKey) && key == Qt::Key_Space) {
+        emit skipRequested();
+    } else if (rules_.testFlag(DeleteKey) && key == Qt::Key_Delete) {
+        emit deleteRequested();
+    } else if (rules_.testFlag(PlayKey) && enter) {
+        emit playRequested();
+    } else if (rules_.testFlag(ContinueSearchKey) && key == Qt::Key_F3) {
+        emit continueSearchRequested();
+    } else if (rules_.testFlag(SelectAllKey) && key == Qt::Key_A && mods == Qt::ControlModifier) {
+        selectAll();
+    } else if (rules_.testFlag(QuickSearchKey)
+               && ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))) {
+        // Qt's key codes of letters are their upper-case characters.
+        emit quickSearchRequested(QChar(key));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void SongListView::keyPressEvent(QKeyEvent *event)
+{
+    if (rules_ && model() && model()->rowCount() == 0) {
+        event->accept();
+        return;
+    }
+    if (rules_ && handleKey(event)) {
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void SongListView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid())
+            emit rightClicked(index.row(), viewport()->mapToGlobal(event->position().toPoint()));
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+}
+
+void SongListView::startDrag(Qt::DropActions supportedActions)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    auto *data = new QMimeData;
+    data->setText(current.data(Qt::DisplayRole).toString());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(supportedActions | Qt::CopyAction, Qt::CopyAction);
+}
+
+void SongListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (dropTarget_ && event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SongListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (dropTarget_ && event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SongListView::dropEvent(QDropEvent *event)
+{
+    if (!dropTarget_ || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit textDropped(event->mimeData()->text(), event->position().toPoint(), event->dropAction());
+}
+
+} // namespace kiva

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QChar>
+#include <QListView>
+
+namespace kiva {
+
+// The list view of a song list: keys that act on the list, the right
+// button, dragging an entry out as its display text, and taking dropped
+// text. What each key does is the owner's business; the view only says
+// which rule a key press met.
+class SongListView : public QListView {
+    Q_OBJECT
+public:
+    // The rules a key press is tried against, in this order.
+    enum KeyRule {
+        Id3Key = 0x01,            // Enter with exactly Alt
+        SkipKey = 0x02,           // Space
+        DeleteKey = 0x04,         // Delete
+        PlayKey = 0x08,           // Enter
+        ContinueSearchKey = 0x10, // F3
+        SelectAllKey = 0x20,      // A with exactly Ctrl
+        QuickSearchKey = 0x40,    // a letter A-Z or a digit
+    };
+    Q_DECLARE_FLAGS(KeyRules, KeyRule)
+
+    explicit SongListView(QWidget *parent = nullptr);
+
+    // With rules set, an empty list ignores every key.
+    void setKeyRules(KeyRules rules) { rules_ = rules; }
+    KeyRules keyRules() const { return rules_; }
+    // Entries can be dragged out, offering their display text.
+    void setDragSource(bool on);
+    // Plain text can be dropped onto the list.
+    void setDropTarget(bool on);
+
+signals:
+    void id3Requested();
+    void skipRequested();
+    void deleteRequested();
+    void playRequested();
+    void continueSearchRequested();
+    // first: the typed character, letters in upper case.
+    void quickSearchRequested(QChar first);
+    // The right button went down on an entry.
+    void rightClicked(int row, const QPoint &globalPos);
+    // Text dropped at a point of the viewport.
+    void textDropped(const QString &text, const QPoint &position, Qt::DropAction action);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    bool handleKey(QKeyEvent *event);
+
+    KeyRules rules_;
+    bool dropTarget_ = false;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(SongListView::KeyRules)
+
+} // namespace kiva

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "appearance/SettingsSession.h"
+#include "platform/Platform.h"
+#include "platform/TextLine.h"
+#include "playback/Monitor.h"
+#include "playback/PlayerState.h"
+#include "playback/Transport.h"
+#include "playback/WinampModule.h"
+#include "playlist/PlaylistBuild.h"
+#include "playlist/PlaylistFiles.h"
+#include "playlist/Playlists.h"
+#include "playlist/Priorities.h"
+#include "update/UpdateSchedule.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPoint>
+#include <QStringList>
+#include <cstdint>
+
+namespace kiva {
+
+namespace platform { class SettingsStore; }
+
+inline constexpr int kVersionMajor = 0;
+inline constexpr int kVersionMinor = 152;
+
+// "Version 0.152".
+QString versionCaption();
+
+// The application core: the state every window shares and every
+// subsystem's logic, without a single widget. The program entry builds it
+// before any window; windows are views of it. Lives until the program ends.
+class KivaCore : public QObject {
+    Q_OBJECT
+public:
+    KivaCore(const platform::Platform &platform, platform::SettingsStore &settings,
+             QObject *parent = nullptr);
+    ~KivaCore() override;
+
+    const platform::Platform &platform() const { return platform_; }
+    platform::SettingsStore &settings() { return settings_; }
+
+    // Run-wide values the program entry prepares.
+    QString UpdaterPath;
+    bool UpdatePending = false;
+    bool PlayAtStart = false;
+
+    // Found out by the start-up sequence.
+    bool MP3ProbeAvailable = false;
+    bool firstRun = false;
+    // The key code of the last key pressed in the main window (27: Escape).
+    uint16_t LastKeyCode = 0;
+    QString rememberedSleepTime; // the sleep time box's text at start
+
+    // Lines of text the windows show.
+    TextLine status;        // FStatus of the main window
+    TextLine test;          // FTest
+    TextLine test2;         // FTest2
+    TextLine fileName1;     // FActPlaylist: the file of playlist 1
+    TextLine fileName2;     // the file of playlist 2
+    TextLine browsePath;    // FBrowsePath: the music directories
+    TextLine sleepText;     // LSleepmode
+    TextLine updateCounter; // FCheck
+
+    Playlists playlists;
+    PlayerState player;
+    DisplayState display;
+    PriorityControl priorities;
+    WinampModule winamp;
+    Transport transport;
+    PlaybackMonitor monitor;
+    PlaylistFiles files;
+    PlaylistBuilder builder;
+    SettingsSession settingsSession;
+    UpdateSchedule updateSchedule;
+    QStringList musicRoots; // the directories of FBrowsePath
+
+    // Reads the player path again and splits the directory text.
+    void FuncSetEnv();
+    void SplitMP3Directories();
+
+    // Steps of the start-up sequence, in the order the main window runs
+    // them; those that read settings throw platform::SettingsError.
+    void checkMp3Probe();
+    void clearDisplay();
+    void resetPlaylists();
+    void readPlayerSettings();
+    void readPrevSongs();
+    // Decides whether the program has been set up; sets firstRun.
+    bool checkFirstRun();
+    // Starts the player and loads both playlists; step holds the sub-step
+    // that runs, for the failure message.
+    void startPlayerAndPlaylists(int &step);
+    void readUpdateSchedule();
+    // False when the desktop has no notification area.
+    bool addTrayIcon(const QIcon &icon);
+    void showStartStatus(bool trayShown);
+    void armAutoPlay();
+
+    // The closing steps, in order.
+    void saveSessionSettings(const QPoint &windowPosition);
+    // Asks about a changed playlist 1 and saves it; false when the program
+    // must stay open (the user cancelled, or the playlist could not be
+    // written).
+    bool askToSaveChangedPlaylist();
+    void removeTrayIcon();
+    void closePlayer();
+    void startPendingUpdater();
+    void endProgram();
+
+signals:
+    // The closing steps are done: the program ends now.
+    void endRequested();
+
+private:
+    void takeOverSettings(const SavedSettings &values);
+    void savePrevSongs();
+
+    platform::Platform platform_;
+    platform::SettingsStore &settings_;
+
+    // Read by the start-up sequence for its later steps.
+    QString playlistFileAtStart_;
+    QString playlistFile2AtStart_;
+    QString musicDirectoriesAtStart_;
+    QString startStatus_;
+};
+
+} // namespace kiva

@@ -1,0 +1,37 @@
+#include "ShellWindows.h"
+
+#include "KivaCore.h"
+#include "appearance/KivaMP3Settings.h"
+#include "playlist/SongEntry.h"
+
+namespace kiva {
+
+ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow)
+    : core_(core),
+      main_(mainWindow),
+      small_(kVersionMajor, kVersionMinor, core.settings(), *core.platform().dialogs, mainWindow)
+{
+}
+
+void ShellWindows::showId3ForCurrentEntry()
+{
+    const QModelIndex current = core_.playlists.selection(1).currentIndex();
+    if (!current.isValid() || current.row() >= core_.playlists.SongList.size())
+        return;
+    small_.showId3(entryPath(core_.playlists.SongList.at(current.row())));
+}
+
+KivaMP3Settings *ShellWindows::settings() const
+{
+    return settings_;
+}
+
+KivaMP3Settings *ShellWindows::showSettings()
+{
+    if (!settings_)
+        settings_ = new KivaMP3Settings(core_.settings(), *core_.platform().dialogs, core_.settingsSession, main_);
+    settings_->present();
+    return settings_;
+}
+
+} // namespace kiva

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SecondaryWindows.h"
+
+#include <QPointer>
+
+class QWidget;
+
+namespace kiva {
+
+class KivaCore;
+class KivaMP3Settings;
+
+// The windows beside the main one. Each is created on first use from the
+// core's pieces it shows, and only one of each exists at a time.
+class ShellWindows {
+public:
+    ShellWindows(KivaCore &core, QWidget *mainWindow);
+
+    // Shows the settings window in front, creating it when it does not exist.
+    KivaMP3Settings *showSettings();
+    KivaMP3Settings *settings() const;
+
+    // About, news and the ID3 window.
+    SecondaryWindows &small() { return small_; }
+    // The ID3 window for the current entry of playlist 1; nothing without one.
+    void showId3ForCurrentEntry();
+
+private:
+    KivaCore &core_;
+    QWidget *main_;
+    SecondaryWindows small_;
+    QPointer<KivaMP3Settings> settings_;
+};
+
+} // namespace kiva

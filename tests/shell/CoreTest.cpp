@@ -1,0 +1,53 @@
+#include "CoreRig.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace kiva;
+
+namespace {
+
+TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
+{
+    test::TempDir dir;
+    test::CoreRig rig;
+    KivaCore &core = rig.core;
+    const QString player = dir.write("bin/player", "#!/bin/sh\n");
+    rig.settings.values[{"Settings", "WinampPath"}] = player;
+    core.player.Volume = 99;
+    QStringList seen; // the status line and the music roots as the player starts
+    rig.playerWindow.onFind = [&] {
+        if (seen.isEmpty())
+            seen << core.status.text() << core.musicRoots.join('|');
+    };
+
+    core.settingsSession.announceSaved({player, {}, "/musik/a\r\n/musik/b", {1, 30, 0}});
+
+    EXPECT_EQ(core.updateSchedule.UpdateMode, 1);
+    EXPECT_EQ(core.updateSchedule.UpdateInterval, 30);
+    EXPECT_EQ(core.browsePath.text(), "/musik/a, /musik/b");
+    EXPECT_EQ(core.musicRoots, QStringList({"/musik/a", "/musik/b"}));
+    EXPECT_EQ(core.winamp.WinampPath, player); // read again from the store
+    // Everything else is in place before the player starts.
+    EXPECT_EQ(seen, QStringList({"Einstellungen gespeichert!", "/musik/a|/musik/b"}));
+    EXPECT_EQ(rig.playerWindow.started, QStringList{player});
+    EXPECT_EQ(rig.playerWindow.volume, 99);
+}
+
+TEST(Core, TheTrayTooltipFollowsTheSongThatStartsWhileTheIconIsThere)
+{
+    test::CoreRig rig;
+    KivaCore &core = rig.core;
+    rig.playerWindow.running = true;
+    core.winamp.WinampWindow = rig.playerWindow.handle;
+    core.playlists.SongList = {"/m/Eins.mp3:5", "/m/Zwei.mp3:5"};
+    core.playlists.FuncDisplayPlaylist(true, 1);
+
+    core.transport.PlaySong(0, 1); // no icon yet
+    EXPECT_TRUE(rig.tray.toolTips.isEmpty());
+    ASSERT_TRUE(core.addTrayIcon({}));
+    core.transport.PlaySong(1, 1);
+    EXPECT_EQ(rig.tray.toolTips, QStringList({"Kiva MP3 Player!", "Kiva MP3 Player!: Zwei"}));
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/doubles/FakePlayerWindow.h"
+#include "platform/doubles/FakeTrayIcon.h"
+#include "platform/doubles/FixedEnvironment.h"
+#include "platform/doubles/ManualClock.h"
+#include "platform/doubles/MemorySettingsStore.h"
+#include "platform/doubles/RecordingLauncher.h"
+#include "platform/doubles/ScriptedDialogs.h"
+#include "platform/doubles/ScriptedMp3Probe.h"
+#include "platform/doubles/ScriptedRandom.h"
+#include "shell/KivaCore.h"
+
+namespace kiva::test {
+
+// Every platform effect as its test double, and the bundle of them. A test
+// may bring its own player, such as a real one.
+struct PlatformDoubles {
+    explicit PlatformDoubles(platform::PlayerWindowApi *player = nullptr)
+        : platform{&dialogs, &clock, &environment, player ? player : &playerWindow,
+                   &random,  &mp3probe, &tray, &launcher}
+    {
+    }
+
+    platform::ScriptedDialogs dialogs;
+    platform::ManualClock clock;
+    platform::FixedEnvironment environment;
+    platform::MemorySettingsStore settings;
+    platform::FakePlayerWindow playerWindow;
+    platform::ScriptedRandom random;
+    platform::ScriptedMp3Probe mp3probe;
+    platform::FakeTrayIcon tray;
+    platform::RecordingLauncher launcher;
+    platform::Platform platform;
+};
+
+// The application core on the doubles, without a window. The monitor's
+// timer is stopped: tests tick by hand.
+class CoreRig : public PlatformDoubles {
+public:
+    explicit CoreRig(platform::PlayerWindowApi *player = nullptr)
+        : PlatformDoubles(player), core(platform, settings)
+    {
+        core.monitor.tmrTime.stop();
+    }
+
+    KivaCore core;
+};
+
+} // namespace kiva::test
