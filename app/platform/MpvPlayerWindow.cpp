@@ -253,7 +253,14 @@ public:
     }
 
     // Takes in what has arrived, without waiting; notices a player that went away.
-    void drain() { readSome(SteadyClock::now()); }
+    // Reads what has arrived, to its end: events queued before the player
+    // died would otherwise hide the closed connection behind them. Bounded,
+    // so that a player flooding events cannot hold the caller.
+    void drain()
+    {
+        for (int chunk = 0; chunk < 64 && readSome(SteadyClock::now()); ++chunk) {
+        }
+    }
 
     bool waitForIdle(Deadline deadline)
     {

@@ -131,6 +131,25 @@ void WinampModule::StartWinamp(const QString &path)
     }
 }
 
+bool WinampModule::EnsureWinampRunning(uint8_t volume)
+{
+    try {
+        WinampWindow = player_.findWindow(kPlayerWindowClass);
+    } catch (const std::exception &e) {
+        ReportWinampError(QString::fromStdString(e.what()), 0);
+        return false;
+    }
+    if (WinampWindow != 0)
+        return true;
+    if (WinampPath.isEmpty() || WinampPath == QLatin1String("0"))
+        return false;
+    StartWinamp(WinampPath);
+    if (WinampWindow == 0)
+        return false;
+    SetWinampVolume(volume);
+    return true;
+}
+
 int32_t WinampModule::SetWinampVolume(uint8_t volume)
 {
     try {

@@ -64,6 +64,10 @@ public:
     // for a path that names no file; ends the program when a started player
     // never shows up. A started program that ends is not waited for.
     void StartWinamp(const QString &path);
+    // Starts the player at WinampPath again when it is gone (killed,
+    // crashed), at the given volume; true when one runs. Does nothing
+    // without a stored path.
+    bool EnsureWinampRunning(uint8_t volume);
     // volume 0-255; the player's answer, 0 on failure.
     int32_t SetWinampVolume(uint8_t volume);
     // Seeks to seconds × 1000 + milliseconds. Throws WinampOverflow when

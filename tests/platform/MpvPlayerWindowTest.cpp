@@ -210,7 +210,7 @@ TEST_F(RealPlayer, StaleSocketOfKilledPlayerDoesNotStopANewOne)
 {
     const PlayerHandle first = startPlayer();
     ASSERT_NE(first, 0u);
-    processes.kill(bridge.lastStartedPid());
+    ASSERT_TRUE(processes.kill(bridge.lastStartedPid()));
     ASSERT_TRUE(QFileInfo::exists(options.socketPath));
 
     const PlayerHandle second = startPlayer();
