@@ -1,12 +1,6 @@
 #include "update/UpdateScheduler.h"
 
-#include "TempDir.h"
-#include "platform/doubles/FakeTcpClient.h"
-#include "platform/doubles/FixedEnvironment.h"
-#include "platform/doubles/ManualTicker.h"
-#include "platform/doubles/MemorySettingsStore.h"
-#include "platform/doubles/ScriptedDialogs.h"
-#include "update/UpdateSession.h"
+#include "FakeSession.h"
 
 #include <gtest/gtest.h>
 
@@ -14,25 +8,14 @@ using namespace kiva;
 
 namespace {
 
-class UpdateSchedulerTest : public ::testing::Test {
+class UpdateSchedulerTest : public ::testing::Test, protected test::FakeSession {
 protected:
-    test::TempDir dir;
-    platform::FixedEnvironment env;
-    platform::MemorySettingsStore settings;
-    platform::ScriptedDialogs dialogs;
-    platform::FakeTcpClient tcp;
-    platform::ManualTicker timerTimeout;
+    platform::ManualTicker &timerTimeout = timeout;
     platform::ManualTicker timerCheck;
     UpdateSchedule schedule;
-    std::unique_ptr<UpdateSession> session;
-    std::unique_ptr<UpdateScheduler> scheduler;
+    std::unique_ptr<UpdateScheduler> scheduler =
+        std::make_unique<UpdateScheduler>(schedule, *session, timerCheck);
 
-    void SetUp() override
-    {
-        env.directory = dir.path();
-        session = std::make_unique<UpdateSession>(settings, env, dialogs, tcp, timerTimeout);
-        scheduler = std::make_unique<UpdateScheduler>(schedule, *session, timerCheck);
-    }
     void store(const char *key, const char *value)
     {
         settings.values[{QStringLiteral("Settings"), QString::fromLatin1(key)}] = QString::fromLatin1(value);

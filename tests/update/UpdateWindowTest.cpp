@@ -1,12 +1,6 @@
 #include "update/KivaMP3Update.h"
 
-#include "TempDir.h"
-#include "platform/doubles/FakeTcpClient.h"
-#include "platform/doubles/FixedEnvironment.h"
-#include "platform/doubles/ManualTicker.h"
-#include "platform/doubles/MemorySettingsStore.h"
-#include "platform/doubles/ScriptedDialogs.h"
-#include "update/UpdateSession.h"
+#include "FakeSession.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -19,22 +13,7 @@ using namespace kiva;
 
 namespace {
 
-class UpdateWindowTest : public ::testing::Test {
-protected:
-    test::TempDir dir;
-    platform::FixedEnvironment env;
-    platform::MemorySettingsStore settings;
-    platform::ScriptedDialogs dialogs;
-    platform::FakeTcpClient tcp;
-    platform::ManualTicker timeout;
-    std::unique_ptr<UpdateSession> session;
-
-    void SetUp() override
-    {
-        env.directory = dir.path();
-        session = std::make_unique<UpdateSession>(settings, env, dialogs, tcp, timeout);
-    }
-};
+class UpdateWindowTest : public ::testing::Test, protected test::FakeSession {};
 
 } // namespace
 
