@@ -279,7 +279,7 @@ void UpdateSession::HandOverToUpdater()
         return;
     }
     updatePending_ = true;
-    emit updatePending();
+    emit handedOver();
 }
 
 bool UpdateSession::installUpdater()

@@ -73,7 +73,7 @@ signals:
     void showRequested();
     // The hand-off is recorded: the program should close now; it starts the
     // updater program on its way out.
-    void updatePending();
+    void handedOver();
 
 private:
     void onCompleted();

@@ -141,6 +141,7 @@ TEST_F(UpdateSessionTest, EveryPathOfTheSequence)
         serveSignedFiles();
         server.requestedPaths.clear();
         QSignalSpy compared(session.get(), &UpdateSession::versionCompared);
+        QSignalSpy handedOverSpy(session.get(), &UpdateSession::handedOver);
         if (c.own)
             session->ActPlayerVersion = QString::fromLatin1(c.own);
         c.automatic ? session->startAutomaticCheck() : session->startCheck();
@@ -153,6 +154,7 @@ TEST_F(UpdateSessionTest, EveryPathOfTheSequence)
         EXPECT_EQ(compared.size(), 1);
         EXPECT_TRUE(dialogs.messages.empty());
         EXPECT_EQ(session->UpdatePending(), c.handOver);
+        EXPECT_EQ(handedOverSpy.size(), c.handOver ? 1 : 0);
         if (c.handOver) {
             EXPECT_EQ(setting("Update", "PlayerPath"), dir.file(QStringLiteral("KivaMP3Player")));
             EXPECT_EQ(setting("Update", "PlayerPathUpdated"), dir.file(QStringLiteral("KivaMP3Player.tmp")));
