@@ -12,8 +12,6 @@ using kiva::test::readBytes;
 
 namespace {
 
-const QByteArray kCrlf = "\r\n";
-
 QByteArray header(qint64 length, const QByteArray &status = "HTTP/1.0 200 OK")
 {
     return status + "\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
@@ -103,27 +101,33 @@ TEST_F(HttpDownloadTest, HeaderChunkSplits)
 {
     const QByteArray body = "KivaMP3Player: 0.153\r\nKivaMP3Update: 2\r\n";
     const QByteArray head = header(body.size());
-    // The pieces the server's bytes arrive in, and what the file holds after
-    // the first data event.
+    // A header of exactly 350 bytes.
+    QByteArray head350 = "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nX-Pad: ";
+    head350 += QByteArray(350 - head350.size() - 4, 'p') + "\r\n\r\n";
+    ASSERT_EQ(head350.size(), 350);
+    // The pieces the server's bytes arrive in, and how many body bytes the
+    // first data event takes.
     const struct {
         const char *name;
         QList<QByteArray> pieces;
-        QByteArray afterFirst;
+        qsizetype firstBodyBytes;
     } cases[] = {
-        {"header alone first", {head, body}, ""},
-        {"one body byte in the first chunk", {head + body.left(1), body.mid(1)}, body.left(1)},
-        {"whole response at once", {head + body}, body},
+        {"header alone first", {head, body}, 0},
+        {"350 bytes end exactly with the header", {head350 + body, ""}, 0},
+        {"one body byte in the first chunk", {head + body.left(1), body.mid(1)}, 1},
+        {"whole response at once", {head + body}, body.size()},
     };
     for (const auto &c : cases) {
-        start();
+        start(true);
         tcp.deliver(c.pieces[0]);
         EXPECT_FALSE(dl.HeaderPending) << c.name;
+        EXPECT_EQ(dl.progressValue(), c.firstBodyBytes) << c.name;
         for (qsizetype i = 1; i < c.pieces.size(); ++i)
             tcp.deliver(c.pieces[i]);
         tcp.hangUp();
         EXPECT_EQ(readBytes(target), body) << c.name;
     }
-    EXPECT_EQ(completed.size(), 3);
+    EXPECT_EQ(completed.size(), 4);
     EXPECT_EQ(failed.size(), 0);
 }
 
