@@ -10,6 +10,8 @@ class RandomSource;
 class Mp3Probe;
 class TrayIcon;
 class ProgramLauncher;
+class TcpClient;
+class Ticker;
 
 // The platform effects the program uses, handed in from the entry point
 // (RealPlatform) or from a test (doubles). Not owned; none is null.
@@ -22,6 +24,9 @@ struct Platform {
     Mp3Probe *mp3probe = nullptr;
     TrayIcon *tray = nullptr;
     ProgramLauncher *launcher = nullptr;
+    TcpClient *tcp = nullptr;          // the update download's connection
+    Ticker *downloadTimer = nullptr;   // TimerTimeout of the download
+    Ticker *updateCheckTimer = nullptr; // TimerCheck of the update schedule
 };
 
 } // namespace kiva::platform

@@ -9,6 +9,8 @@
 #include "QtDialogs.h"
 #include "Random.h"
 #include "SystemTrayIcon.h"
+#include "TcpClient.h"
+#include "Ticker.h"
 
 namespace kiva::platform {
 
@@ -31,6 +33,9 @@ private:
     Mp3ProbeLibrary mp3probe_;
     SystemTrayIcon tray_;
     DetachedLauncher launcher_;
+    SocketTcpClient tcp_;
+    TimerTicker downloadTimer_;
+    TimerTicker updateCheckTimer_;
 };
 
 } // namespace kiva::platform

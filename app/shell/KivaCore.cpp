@@ -39,6 +39,8 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       monitor(playlists, player, display, winamp, transport, status, test2),
       files(playlists, PlaylistFields{status, fileName1, fileName2}, *platform.dialogs, settings),
       builder(playlists, status, *platform.clock),
+      update(settings, *platform.environment, *platform.dialogs, *platform.tcp, *platform.downloadTimer),
+      updateScheduler(updateSchedule, update, *platform.updateCheckTimer),
       platform_(platform),
       settings_(settings)
 {
@@ -47,6 +49,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
             platform_.tray->setToolTip(trayTooltipFor(name));
     });
     connect(&settingsSession, &SettingsSession::saved, this, &KivaCore::takeOverSettings);
+    connect(&update, &UpdateSession::handedOver, this, [this] { UpdatePending = true; });
 
     // What the user changes during the run counts as known too.
     connect(&fileName1, &TextLine::textChanged, this, [this] { known_.playlistFile = true; });
@@ -204,14 +207,7 @@ void KivaCore::startPlayerAndPlaylists(int &step)
 
 void KivaCore::readUpdateSchedule()
 {
-    updateSchedule.UpdateMode = settings_.getByte(keys::UpdateMode);
-    if (updateSchedule.UpdateMode == 1) {
-        updateSchedule.UpdateInterval = settings_.getInt16(keys::UpdateInterval);
-        if (updateSchedule.UpdateInterval != 0)
-            updateCounter.setText(QStringLiteral("0/") + QString::number(updateSchedule.UpdateInterval));
-    } else if (updateSchedule.UpdateMode == 2) {
-        updateSchedule.UpdateIntervalRemind = settings_.getInt16(keys::UpdateIntervalRemind);
-    }
+    updateScheduler.readAtStartup(settings_);
 }
 
 bool KivaCore::addTrayIcon(const QIcon &icon)

@@ -12,6 +12,9 @@
 #include "playlist/Playlists.h"
 #include "playlist/Priorities.h"
 #include "update/UpdateSchedule.h"
+#include "update/UpdateScheduler.h"
+#include "update/UpdateSession.h"
+#include "platform/ProgramVersion.h"
 
 #include <QIcon>
 #include <QObject>
@@ -23,8 +26,8 @@ namespace kiva {
 
 namespace platform { class SettingsStore; }
 
-inline constexpr int kVersionMajor = 0;
-inline constexpr int kVersionMinor = 152;
+inline constexpr int kVersionMajor = platform::kProgramMajor;
+inline constexpr int kVersionMinor = platform::kProgramMinor;
 
 // "Version 0.152".
 QString versionCaption();
@@ -42,7 +45,8 @@ public:
     const platform::Platform &platform() const { return platform_; }
     platform::SettingsStore &settings() { return settings_; }
 
-    // Run-wide values the program entry prepares.
+    // Run-wide values the program entry prepares; UpdatePending is set once
+    // the update session has handed a new version over.
     QString UpdaterPath;
     bool UpdatePending = false;
     bool PlayAtStart = false;
@@ -62,7 +66,6 @@ public:
     TextLine fileName2;     // the file of playlist 2
     TextLine browsePath;    // FBrowsePath: the music directories
     TextLine sleepText;     // LSleepmode
-    TextLine updateCounter; // FCheck
 
     Playlists playlists;
     PlayerState player;
@@ -75,6 +78,8 @@ public:
     PlaylistBuilder builder;
     SettingsSession settingsSession;
     UpdateSchedule updateSchedule;
+    UpdateSession update;
+    UpdateScheduler updateScheduler; // its FCheck is the main window's
     QStringList musicRoots; // the directories of FBrowsePath
 
     // Reads the player path again and splits the directory text.

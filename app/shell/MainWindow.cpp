@@ -246,9 +246,6 @@ void KivaMP3PlayerMain::buildControls()
 
     tmrTime = &core_.monitor.tmrTime;
     tmrTitleScroll = &core_.monitor.tmrTitleScroll;
-    TimerCheck = new QTimer(this);
-    TimerCheck->setObjectName(QStringLiteral("TimerCheck"));
-    TimerCheck->setInterval(60000);
     TimerSleepmode = new QTimer(this);
     TimerSleepmode->setObjectName(QStringLiteral("TimerSleepmode"));
     TimerSleepmode->setInterval(60000);
@@ -381,7 +378,7 @@ void KivaMP3PlayerMain::bindDisplay()
     bindLine(core_.monitor.bitrate, LMP3Bitrate);
     bindLine(core_.monitor.sampleRate, LMP3Samplerate);
     bindLine(core_.sleepText, LSleepmode);
-    bindLine(core_.updateCounter, FCheck);
+    bindLine(core_.updateScheduler.FCheck, FCheck);
 
     PlaybackMonitor &monitor = core_.monitor;
     connect(&monitor, &PlaybackMonitor::positionRangeChanged, KivaSlider1,
@@ -494,6 +491,11 @@ void KivaMP3PlayerMain::connectCommands()
     connect(&core_, &KivaCore::settingsWanted, this,
             [this](const QString &reason) { showSettings()->FStatus->setText(reason); });
     connect(MenuAbout, &QAction::triggered, this, [this] { windows_.small().showAbout(); });
+    connect(MenuUpdate, &QAction::triggered, this, [this] { windows_.showUpdate(); });
+    connect(&core_.update, &UpdateSession::showRequested, this, [this] { windows_.showUpdate(); });
+    // Once the new version is handed over, the program ends so that the
+    // updater can replace it; after the socket's handler has returned.
+    connect(&core_.update, &UpdateSession::handedOver, this, &QWidget::close, Qt::QueuedConnection);
     connect(MenuNews, &QAction::triggered, this, [this] { windows_.small().showNews(); });
     connect(MenuPlaylistID3, &QAction::triggered, this, [this] { windows_.showId3ForCurrentEntry(); });
     connect(FPlaylist, &SongListView::id3Requested, this, [this] { windows_.showId3ForCurrentEntry(); });

@@ -79,7 +79,6 @@ public:
     QLabel *FCheck = nullptr;
     QTimer *tmrTime = nullptr;        // the core's monitor timers
     QTimer *tmrTitleScroll = nullptr;
-    QTimer *TimerCheck = nullptr;
     QTimer *TimerSleepmode = nullptr;
     QGroupBox *Frame1 = nullptr;
     std::array<QRadioButton *, 6> FPrio{}; // index = priority

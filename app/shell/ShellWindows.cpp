@@ -2,6 +2,7 @@
 
 #include "KivaCore.h"
 #include "appearance/KivaMP3Settings.h"
+#include "update/KivaMP3Update.h"
 #include "playlist/SongEntry.h"
 
 namespace kiva {
@@ -24,6 +25,21 @@ void ShellWindows::showId3ForCurrentEntry()
 KivaMP3Settings *ShellWindows::settings() const
 {
     return settings_;
+}
+
+KivaMP3Update *ShellWindows::update() const
+{
+    return update_;
+}
+
+KivaMP3Update *ShellWindows::showUpdate()
+{
+    if (!update_)
+        update_ = new KivaMP3Update(core_.update, main_);
+    update_->show();
+    update_->raise();
+    update_->activateWindow();
+    return update_;
 }
 
 KivaMP3Settings *ShellWindows::showSettings()

@@ -10,6 +10,7 @@ namespace kiva {
 
 class KivaCore;
 class KivaMP3Settings;
+class KivaMP3Update;
 
 // The windows beside the main one. Each is created on first use from the
 // core's pieces it shows, and only one of each exists at a time.
@@ -21,6 +22,10 @@ public:
     KivaMP3Settings *showSettings();
     KivaMP3Settings *settings() const;
 
+    // The update window: a view of the core's update session.
+    KivaMP3Update *showUpdate();
+    KivaMP3Update *update() const;
+
     // About, news and the ID3 window.
     SecondaryWindows &small() { return small_; }
     // The ID3 window for the current entry of playlist 1; nothing without one.
@@ -31,6 +36,7 @@ private:
     QWidget *main_;
     SecondaryWindows small_;
     QPointer<KivaMP3Settings> settings_;
+    QPointer<KivaMP3Update> update_;
 };
 
 } // namespace kiva

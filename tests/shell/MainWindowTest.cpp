@@ -4,6 +4,7 @@
 #include "shell/KivaMP3About.h"
 #include "shell/KivaMP3ID3.h"
 #include "shell/KivaMP3News.h"
+#include "update/KivaMP3Update.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -461,6 +462,25 @@ TEST_F(MainWindowTest, APlayerThatNeverAnswersOpensTheSettingsInsteadOfEndingThe
     EXPECT_TRUE(s->isVisible());
     EXPECT_TRUE(s->FStatus->text().startsWith("Fehler: Der Player")) << s->FStatus->text().toStdString();
     EXPECT_FALSE(ended);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, UpdateMenuShowsTheSessionAndAHandOverEndsTheProgramWithTheUpdater)
+{
+    auto w = startWithSongs();
+    w->MenuUpdate->trigger();
+    ASSERT_NE(w->windows().update(), nullptr);
+    EXPECT_TRUE(w->windows().update()->isVisible());
+    EXPECT_EQ(w->windows().update()->windowModality(), Qt::NonModal);
+
+    emit w->core().update.handedOver();
+    EXPECT_FALSE(ended); // after the socket's handler has returned
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 2000);
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0].program, w->core().UpdaterPath);
 }
 
 } // namespace
