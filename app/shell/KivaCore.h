@@ -11,6 +11,7 @@
 #include "playlist/PlaylistFiles.h"
 #include "playlist/Playlists.h"
 #include "playlist/Priorities.h"
+#include "search/QuickSearch.h"
 #include "update/UpdateSchedule.h"
 
 #include <QIcon>
@@ -73,6 +74,7 @@ public:
     PlaybackMonitor monitor;
     PlaylistFiles files;
     PlaylistBuilder builder;
+    QuickSearch search;
     SettingsSession settingsSession;
     UpdateSchedule updateSchedule;
     QStringList musicRoots; // the directories of FBrowsePath

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QPointer>
 
 class QWidget;
@@ -7,6 +8,7 @@ class QWidget;
 namespace kiva {
 
 class KivaCore;
+class KivaMP3QuickSearch;
 class KivaMP3Settings;
 
 // The windows beside the main one. Each is created on first use from the
@@ -19,10 +21,16 @@ public:
     KivaMP3Settings *showSettings();
     KivaMP3Settings *settings() const;
 
+    // Opens a fresh search window with the typed character; one still open
+    // closes.
+    KivaMP3QuickSearch *showQuickSearch(QChar typed);
+    KivaMP3QuickSearch *quickSearch() const;
+
 private:
     KivaCore &core_;
     QWidget *main_;
     QPointer<KivaMP3Settings> settings_;
+    QPointer<KivaMP3QuickSearch> quickSearch_;
 };
 
 } // namespace kiva
