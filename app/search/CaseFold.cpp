@@ -7,40 +7,40 @@
 
 namespace kiva {
 
+namespace {
+
+// Full folding makes at most three code units of one ("ΐ").
+constexpr qsizetype kMaxGrowth = 3;
+
+} // namespace
+
 std::u16string_view CaseFolder::fold(QStringView text)
 {
     const auto *source = reinterpret_cast<const char16_t *>(text.utf16());
     const qsizetype length = text.size();
-    if (qsizetype(buffer_.size()) < length)
-        buffer_.resize(size_t(length) + 64);
+    if (length > (INT32_MAX - 64) / kMaxGrowth)
+        return {source, size_t(length)}; // beyond what ICU takes; no line of a playlist comes near
+    if (qsizetype(buffer_.size()) < length * kMaxGrowth)
+        buffer_.resize(size_t(length * kMaxGrowth) + 64);
+    char16_t *out = buffer_.data();
 
-    // Most titles are plain ASCII: folded here without a call per title.
-    qsizetype i = 0;
-    for (; i < length; ++i) {
-        const char16_t c = source[i];
-        if (c >= 0x80)
-            break;
-        buffer_[size_t(i)] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    // Most titles are plain ASCII and folded here; from the first other
+    // character on, ICU folds the rest in one call.
+    qsizetype n = 0;
+    for (; n < length && source[n] < 0x80; ++n) {
+        const char16_t c = source[n];
+        out[n] = (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
     }
-    if (i == length)
-        return {buffer_.data(), size_t(length)};
-    if (length > INT32_MAX)
-        return {}; // beyond what ICU takes; no line of a playlist file comes near
-
-    // Full folding can lengthen the text ("ß" becomes "ss"): ask again with
-    // the size it needs.
-    for (;;) {
+    if (n < length) {
         UErrorCode error = U_ZERO_ERROR;
-        const int32_t folded = u_strFoldCase(buffer_.data(), int32_t(buffer_.size()), source, int32_t(length),
-                                             U_FOLD_CASE_DEFAULT, &error);
-        if (error == U_BUFFER_OVERFLOW_ERROR) {
-            buffer_.resize(size_t(folded));
-            continue;
-        }
+        const int32_t folded = u_strFoldCase(out + n, int32_t(buffer_.size() - size_t(n)), source + n,
+                                             int32_t(length - n), U_FOLD_CASE_DEFAULT, &error);
+        // Cannot fail with room for any folding; the text is then unfolded.
         if (U_FAILURE(error))
-            return {};
-        return {buffer_.data(), size_t(folded)};
+            return {source, size_t(length)};
+        n += folded;
     }
+    return {out, size_t(n)};
 }
 
 std::u16string foldedCopy(QStringView text)

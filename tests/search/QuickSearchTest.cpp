@@ -33,7 +33,10 @@ protected:
 TEST_F(QuickSearchTest, LetterCaseIsIgnoredBeyondAscii)
 {
     songs({"/m/a/Ärger im Paradies.mp3:5", "/m/a/Été indien.mp3:5", "/m/a/Straße der Lieder.mp3:5",
-           "/m/a/DIE STRASSE.mp3:5", "/m/a/ÇA PLANE POUR MOI.mp3:5", "/m/Ölberg/Lied.mp3:5"});
+           "/m/a/DIE STRASSE.mp3:5", "/m/a/ÇA PLANE POUR MOI.mp3:5", "/m/Ölberg/Lied.mp3:5",
+           // Letters that fold to more than one (up to three units each),
+           // and one outside the basic plane.
+           "/m/a/Oﬃce Lied.mp3:5", "/m/a/𐐀 Wüste.mp3:5", "/m/a/" + QString(40, QChar(0x0390)) + ".mp3:5"});
     struct Case {
         const char *text;
         const QString &mode;
@@ -43,7 +46,9 @@ TEST_F(QuickSearchTest, LetterCaseIsIgnoredBeyondAscii)
                           Case{"ÉTÉ", QuickSearch::kIndex, 1}, Case{"ete", QuickSearch::kIndex, -1},
                           Case{"STRASSE DER", QuickSearch::kFulltext, 2}, Case{"straße", QuickSearch::kIndex, 2},
                           Case{"die straße", QuickSearch::kIndex, 3}, Case{"ça plane", QuickSearch::kFulltext, 4},
-                          Case{"ölberg", QuickSearch::kAlbum, 5}, Case{"ÖLB", QuickSearch::kAlbum, 5}}) {
+                          Case{"ölberg", QuickSearch::kAlbum, 5}, Case{"ÖLB", QuickSearch::kAlbum, 5},
+                          Case{"OFFICE", QuickSearch::kIndex, 6}, Case{"𐐨 WÜSTE", QuickSearch::kIndex, 7},
+                          Case{"ΐΐΐ", QuickSearch::kFulltext, 8}}) {
         const QString text = QString::fromUtf8(c.text);
         lists.selection(1).clearSelection();
         search.PrcQuickSearch(text, c.mode, false);
