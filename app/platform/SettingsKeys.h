@@ -45,6 +45,8 @@ inline constexpr Key UpdateIntervalRemind{kSettings, "UpdateIntervalRemind", "0"
 inline constexpr Key LastUpdateCheck{kSettings, "LastUpdateCheck", kNoCheck};
 inline constexpr Key LastUpdateCheckStatus{kSettings, "LastUpdateCheckStatus", kNoCheck};
 inline constexpr Key NextUpdateCheck{kSettings, "NextUpdateCheck", kNoCheck};
+// The home page the about window names.
+inline constexpr Key Website{kSettings, "Website", "http://www.kivamp3player.example/"};
 
 // Section "Screen": written at exit, read by nobody.
 inline constexpr Key FormPositionLeft{kScreen, "FormPositionLeft", "0"};

@@ -475,7 +475,8 @@ void KivaMP3PlayerMain::bindLists()
     connect(FPlaylist, &SongListView::playRequested, this, [this] { core_.transport.playCurrentEntry(1); });
     connect(FPlaylist, &SongListView::rightClicked, this, &KivaMP3PlayerMain::playlistRightClick);
     connect(FPlaylist, &SongListView::continueSearchRequested, &core_.search, &QuickSearch::continueLastSearch);
-    connect(FPlaylist, &SongListView::quickSearchRequested, this, [this](QChar typed) { windows_.showQuickSearch(typed); });
+    connect(FPlaylist, &SongListView::quickSearchRequested, this,
+            [this](QChar typed) { windows_.showQuickSearch(typed); });
     // Also when the hit was already the current entry but scrolled away.
     connect(&core_.search, &QuickSearch::found, FPlaylist,
             [this](int row) { FPlaylist->scrollTo(core_.playlists.view(1).index(row)); });
@@ -497,6 +498,10 @@ void KivaMP3PlayerMain::connectCommands()
     connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
     connect(MenuEinstellungen, &QAction::triggered, this, [this] { showSettings(); });
+    connect(MenuAbout, &QAction::triggered, this, [this] { windows_.small().showAbout(); });
+    connect(MenuNews, &QAction::triggered, this, [this] { windows_.small().showNews(); });
+    connect(MenuPlaylistID3, &QAction::triggered, this, [this] { windows_.showId3ForCurrentEntry(); });
+    connect(FPlaylist, &SongListView::id3Requested, this, [this] { windows_.showId3ForCurrentEntry(); });
 }
 
 void KivaMP3PlayerMain::connectTray()

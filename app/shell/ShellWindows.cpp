@@ -2,11 +2,25 @@
 
 #include "KivaCore.h"
 #include "appearance/KivaMP3Settings.h"
+#include "playlist/SongEntry.h"
 #include "search/KivaMP3QuickSearch.h"
 
 namespace kiva {
 
-ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow) : core_(core), main_(mainWindow) {}
+ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow)
+    : core_(core),
+      main_(mainWindow),
+      small_(kVersionMajor, kVersionMinor, core.settings(), *core.platform().dialogs, mainWindow)
+{
+}
+
+void ShellWindows::showId3ForCurrentEntry()
+{
+    const QModelIndex current = core_.playlists.selection(1).currentIndex();
+    if (!current.isValid() || current.row() >= core_.playlists.SongList.size())
+        return;
+    small_.showId3(entryPath(core_.playlists.SongList.at(current.row())));
+}
 
 KivaMP3Settings *ShellWindows::settings() const
 {

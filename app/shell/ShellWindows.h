@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SecondaryWindows.h"
+
 #include <QChar>
 #include <QPointer>
 
@@ -21,6 +23,11 @@ public:
     KivaMP3Settings *showSettings();
     KivaMP3Settings *settings() const;
 
+    // About, news and the ID3 window.
+    SecondaryWindows &small() { return small_; }
+    // The ID3 window for the current entry of playlist 1; nothing without one.
+    void showId3ForCurrentEntry();
+
     // Opens a fresh search window with the typed character; one still open
     // closes.
     KivaMP3QuickSearch *showQuickSearch(QChar typed);
@@ -29,6 +36,7 @@ public:
 private:
     KivaCore &core_;
     QWidget *main_;
+    SecondaryWindows small_;
     QPointer<KivaMP3Settings> settings_;
     QPointer<KivaMP3QuickSearch> quickSearch_;
 };

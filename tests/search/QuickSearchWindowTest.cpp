@@ -282,9 +282,10 @@ TEST_F(QuickSearchWindowTest, DeleteAndEnterInTheList)
     EXPECT_EQ(w->FStatus->text(), "1 Eintrag gelöscht!");
     EXPECT_EQ(core().playlists.SongList, QStringList({kAbba[0], kAbba[2]}));
 
-    // Enter with exactly Alt belongs to the tag editor, not to playing.
+    // Enter with exactly Alt opens the tag editor and plays nothing.
     core().playlists.SelectSong(1, 1);
     QTest::keyClick(w->FPlaylist, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_NE(w->windows().small().id3(), nullptr);
     EXPECT_TRUE(playerWindow.playlist.isEmpty());
     QTest::keyClick(w->FPlaylist, Qt::Key_Return);
     ASSERT_EQ(playerWindow.playlist.size(), 1);

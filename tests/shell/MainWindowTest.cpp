@@ -1,5 +1,8 @@
 #include "ShellFixture.h"
 #include "appearance/KivaSlider.h"
+#include "shell/KivaMP3About.h"
+#include "shell/KivaMP3ID3.h"
+#include "shell/KivaMP3News.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -351,6 +354,35 @@ TEST_F(MainWindowTest, SettingsHandOverThroughFuncSetEnv)
     EXPECT_EQ(w->core().winamp.WinampPath, "/opt/player");
     EXPECT_EQ(w->FBrowsePath->text(), "/x, /y, /z");
     EXPECT_EQ(w->core().musicRoots, QStringList({"/x", "/y", "/z"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, MenusOpenTheAboutNewsAndId3Windows)
+{
+    auto w = startWithSongs();
+    w->MenuAbout->trigger();
+    ASSERT_NE(w->windows().small().about(), nullptr);
+    EXPECT_TRUE(w->windows().small().about()->isVisible());
+    w->MenuNews->trigger();
+    ASSERT_NE(w->windows().small().news(), nullptr);
+    EXPECT_TRUE(w->windows().small().news()->isVisible());
+
+    // No current entry: the ID3 command does nothing.
+    w->core().playlists.selection(1).setCurrentIndex({}, QItemSelectionModel::Clear);
+    w->MenuPlaylistID3->trigger();
+    EXPECT_EQ(w->windows().small().id3(), nullptr);
+
+    // The menu item and Alt+Enter show the current entry's path.
+    w->core().playlists.SelectSong(3, 1);
+    w->MenuPlaylistID3->trigger();
+    ASSERT_NE(w->windows().small().id3(), nullptr);
+    EXPECT_EQ(w->windows().small().id3()->FileName->text(), "/musik/a/Viertes.mp3");
+    w->core().playlists.SelectSong(1, 1);
+    QTest::keyClick(w->FPlaylist, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(w->windows().small().id3()->FileName->text(), "/musik/a/Zweites.mp3");
 }
 
 } // namespace
