@@ -158,7 +158,7 @@ void Playlists::SelectSong(int32_t toSelect, int16_t nr)
     const int list = nr == 1 ? 1 : 2;
     QItemSelectionModel &sel = selection(list);
     sel.clearSelection();
-    if (toSelect < 0 || toSelect >= view(list).count() || toSelect > 32767) {
+    if (toSelect < 0 || toSelect >= view(list).count()) {
         status_.setText(QStringLiteral("Sub SelectSong: Fehler beim Lied auswählen! ToSelect = ")
                         + QString::number(toSelect));
         return;

@@ -39,6 +39,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       monitor(playlists, player, display, winamp, transport, status, test2),
       files(playlists, PlaylistFields{status, fileName1, fileName2}, *platform.dialogs, settings),
       builder(playlists, status, *platform.clock),
+      search(playlists, status, *platform.dialogs),
       update(settings, *platform.environment, *platform.dialogs, *platform.tcp, *platform.downloadTimer),
       updateScheduler(updateSchedule, update, *platform.updateCheckTimer),
       platform_(platform),

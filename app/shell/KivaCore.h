@@ -11,6 +11,7 @@
 #include "playlist/PlaylistFiles.h"
 #include "playlist/Playlists.h"
 #include "playlist/Priorities.h"
+#include "search/QuickSearch.h"
 #include "update/UpdateSchedule.h"
 #include "update/UpdateScheduler.h"
 #include "update/UpdateSession.h"
@@ -76,6 +77,7 @@ public:
     PlaybackMonitor monitor;
     PlaylistFiles files;
     PlaylistBuilder builder;
+    QuickSearch search;
     SettingsSession settingsSession;
     UpdateSchedule updateSchedule;
     UpdateSession update;

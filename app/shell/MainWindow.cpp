@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TrayIcon.h"
 #include "playlist/SongListView.h"
+#include "search/KivaMP3QuickSearch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -470,6 +471,12 @@ void KivaMP3PlayerMain::bindLists()
     connect(FPlaylist, &SongListView::deleteRequested, this, [this] { DeleteSelectedSongs(1); });
     connect(FPlaylist, &SongListView::playRequested, this, [this] { core_.transport.playCurrentEntry(1); });
     connect(FPlaylist, &SongListView::rightClicked, this, &KivaMP3PlayerMain::playlistRightClick);
+    connect(FPlaylist, &SongListView::continueSearchRequested, &core_.search, &QuickSearch::continueLastSearch);
+    connect(FPlaylist, &SongListView::quickSearchRequested, this,
+            [this](QChar typed) { windows_.showQuickSearch(typed); });
+    // Also when the hit was already the current entry but scrolled away.
+    connect(&core_.search, &QuickSearch::found, FPlaylist,
+            [this](int row) { FPlaylist->scrollTo(core_.playlists.view(1).index(row)); });
 }
 
 void KivaMP3PlayerMain::connectCommands()
@@ -602,8 +609,16 @@ bool KivaMP3PlayerMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == this)
-            core_.LastKeyCode = keyCode(static_cast<QKeyEvent *>(event)->key());
+        if (w && w->window() == this) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            core_.LastKeyCode = keyCode(key->key());
+            // Typed after the key that opened the search window, before the
+            // window manager gave that window the keyboard.
+            if (KivaMP3QuickSearch *search = windows_.quickSearch(); search && search->takesTypeAhead()) {
+                search->typeAhead(*key);
+                return true;
+            }
+        }
         return false;
     }
     if (watched == Version && event->type() == QEvent::MouseButtonPress) {

@@ -4,6 +4,7 @@
 #include "appearance/KivaMP3Settings.h"
 #include "update/KivaMP3Update.h"
 #include "playlist/SongEntry.h"
+#include "search/KivaMP3QuickSearch.h"
 
 namespace kiva {
 
@@ -48,6 +49,20 @@ KivaMP3Settings *ShellWindows::showSettings()
         settings_ = new KivaMP3Settings(core_.settings(), *core_.platform().dialogs, core_.settingsSession, main_);
     settings_->present();
     return settings_;
+}
+
+KivaMP3QuickSearch *ShellWindows::quickSearch() const
+{
+    return quickSearch_;
+}
+
+KivaMP3QuickSearch *ShellWindows::showQuickSearch(QChar typed)
+{
+    if (quickSearch_)
+        quickSearch_->close();
+    quickSearch_ = new KivaMP3QuickSearch(core_.search, typed, main_);
+    quickSearch_->present();
+    return quickSearch_;
 }
 
 } // namespace kiva

@@ -2,6 +2,7 @@
 
 #include "SecondaryWindows.h"
 
+#include <QChar>
 #include <QPointer>
 
 class QWidget;
@@ -9,6 +10,7 @@ class QWidget;
 namespace kiva {
 
 class KivaCore;
+class KivaMP3QuickSearch;
 class KivaMP3Settings;
 class KivaMP3Update;
 
@@ -31,12 +33,18 @@ public:
     // The ID3 window for the current entry of playlist 1; nothing without one.
     void showId3ForCurrentEntry();
 
+    // Opens a fresh search window with the typed character; one still open
+    // closes.
+    KivaMP3QuickSearch *showQuickSearch(QChar typed);
+    KivaMP3QuickSearch *quickSearch() const;
+
 private:
     KivaCore &core_;
     QWidget *main_;
     SecondaryWindows small_;
     QPointer<KivaMP3Settings> settings_;
     QPointer<KivaMP3Update> update_;
+    QPointer<KivaMP3QuickSearch> quickSearch_;
 };
 
 } // namespace kiva
