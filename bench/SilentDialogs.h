@@ -10,7 +10,8 @@ namespace kiva::bench {
 // a file dialog is cancelled.
 class SilentDialogs final : public platform::Dialogs {
 public:
-    platform::MessageAnswer message(const QString &text, platform::MessageButtons, const QString &) override
+    platform::MessageAnswer message(const QString &text, platform::MessageButtons, const QString &,
+                                    std::optional<platform::MessageAnswer>) override
     {
         std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return platform::MessageAnswer::Ok;
