@@ -57,12 +57,13 @@ QString BitrateReport::reportLine(std::int32_t code, const Mp3Probe::Result &res
 }
 
 std::int32_t BitrateReport::timedProbe(const QString &path, Mp3Probe::Result &result,
-                                       double &seconds)
+                                       double &seconds, double &end)
 {
     result = Mp3Probe::Result{};
     const double t0 = clock_.secondsSinceMidnight();
     const std::int32_t code = probe_.probe(path, result);
-    seconds = roundTwoDecimals(platform::elapsedSeconds(t0, clock_.secondsSinceMidnight()));
+    end = clock_.secondsSinceMidnight();
+    seconds = roundTwoDecimals(platform::elapsedSeconds(t0, end));
     return code;
 }
 
@@ -123,13 +124,15 @@ void BitrateReport::runSongs(const QStringList &songs)
     }
 
     const InputHold hold;
+    ProgressPacer pacer;
     // Only an Escape pressed while the report runs asks to stop it.
     lastKeyCode_ = 0;
     for (qsizetype i = 0; i <= last; ++i) {
         const QString path = entryPath(songs[i]);
         Mp3Probe::Result result;
         double seconds = 0;
-        const std::int32_t code = timedProbe(path, result, seconds);
+        double now = 0;
+        const std::int32_t code = timedProbe(path, result, seconds, now);
         if (code == Mp3Probe::Unavailable) {
             file.close();
             status_.setText(unavailableText());
@@ -141,8 +144,12 @@ void BitrateReport::runSongs(const QStringList &songs)
             status_.setText(failure);
             return;
         }
+        // Progress, and the input that came meanwhile, Escape among it. The
+        // first progress line comes at once.
+        if (!pacer.due(now, i == 1 || i == last))
+            continue;
         if (i > 0) {
-            const double elapsed = platform::elapsedSeconds(start, clock_.secondsSinceMidnight());
+            const double elapsed = platform::elapsedSeconds(start, now);
             test_.setText(QString::number(i) + QLatin1Char('/') + QString::number(last)
                               + QStringLiteral(" - Zeit akt. Lied: ") + decimalText(seconds)
                               + QStringLiteral(" s - geschätzte Dauer: ") + decimalText(elapsed / 60.0)

@@ -40,8 +40,10 @@ public:
                               double seconds, const QString &path);
 
 private:
-    // Probes one song; seconds receives the time the call took.
-    std::int32_t timedProbe(const QString &path, platform::Mp3Probe::Result &result, double &seconds);
+    // Probes one song; seconds receives the time the call took, end the
+    // clock's reading after it.
+    std::int32_t timedProbe(const QString &path, platform::Mp3Probe::Result &result,
+                            double &seconds, double &end);
     void runSongs(const QStringList &songs);
 
     const Playlists &lists_;

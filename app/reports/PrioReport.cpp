@@ -55,6 +55,7 @@ void PrioReport::run()
     const QStringList songs = lists_.SongList;
     const QString last = QString::number(songs.size() - 1);
     const InputHold hold;
+    ProgressPacer pacer;
     for (qsizetype i = 0; i < songs.size(); ++i) {
         const QString line = reportLine(songs[i]);
         if (!line.isNull() && !file.writeLine(line)) {
@@ -63,8 +64,10 @@ void PrioReport::run()
             status_.setText(failure);
             return;
         }
-        test_.setText(QString::number(i) + QLatin1Char('/') + last, true);
-        InputHold::processPending();
+        if (pacer.due(clock_.secondsSinceMidnight(), i == songs.size() - 1)) {
+            test_.setText(QString::number(i) + QLatin1Char('/') + last, true);
+            InputHold::processPending();
+        }
     }
     file.close();
     status_.setText(QStringLiteral("MP3Prio Report fertig. Benötigte Zeit: ")

@@ -217,6 +217,25 @@ TEST_F(BitrateReportTest, ShortListsAreTimedAndCountedWithinTheList)
     }
 }
 
+TEST_F(BitrateReportTest, ProgressIsDrawnAtAReadablePace)
+{
+    // 100 songs of 10 ms each: a line every 50 ms is a line every fifth song.
+    probe.seconds = 0.01;
+    missingSongs(100);
+    dialogs.answers = {MessageAnswer::Yes};
+    QStringList drawn;
+    QObject::connect(&progress, &TextLine::textChanged, [&](const QString &text, bool now) {
+        if (now)
+            drawn << text.section(' ', 0, 0);
+    });
+    report.run();
+    ASSERT_GE(drawn.size(), 2);
+    EXPECT_EQ(drawn.first(), "1/99");
+    EXPECT_EQ(drawn.last(), "99/99");
+    EXPECT_LE(drawn.size(), 25);
+    EXPECT_EQ(test::ReportFixture::fileLines(report.filePath).size(), 100);
+}
+
 TEST_F(BitrateReportTest, EmptyListAsksNothing)
 {
     lists.SongList = {QString()};

@@ -5,6 +5,8 @@
 
 #include "ReportFixture.h"
 
+#include "platform/DecimalText.h"
+
 #include <QFileInfo>
 
 using namespace kiva;
@@ -20,7 +22,15 @@ protected:
     void SetUp() override
     {
         report.filePath = dir.file(QStringLiteral("MP3Prio.txt"));
-        clock.stepPerReading = 0.5;
+        clock.stepPerReading = 0.25;
+    }
+
+    // The final text for a report that began at the clock's `before`: the
+    // time from its first reading of the clock to its last.
+    QString finishedText(double before) const
+    {
+        return "MP3Prio Report fertig. Benötigte Zeit: "
+            + decimalText(clock.now - before - clock.stepPerReading) + " s";
     }
 };
 
@@ -29,6 +39,7 @@ TEST_F(PrioReportTest, ListsRareSongsInListOrder)
     lists.SongList = {"/m/a.mp3:5", "/m/b.mp3:0", "/m/c.mp3:4", "/m/Über d.mp3:3", "/m/e.mp3:1",
                       "/m/f.mp3:2", "/m/g.mp3:x", "/m/h.mp3:3", "/m/i.mp3:7"};
     dialogs.answers = {MessageAnswer::Yes};
+    const double before = clock.now;
 
     report.run();
 
@@ -40,7 +51,8 @@ TEST_F(PrioReportTest, ListsRareSongsInListOrder)
     EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::YesNoCancel);
     EXPECT_EQ(dialogs.messages[0].defaultButton, MessageAnswer::Cancel);
     EXPECT_EQ(progress.text(), "8/8");
-    EXPECT_EQ(status.text(), "MP3Prio Report fertig. Benötigte Zeit: 0,5 s");
+    EXPECT_EQ(status.text(), finishedText(before));
+    EXPECT_TRUE(status.text().contains(',')) << status.text().toStdString();
 }
 
 TEST_F(PrioReportTest, ListsWithoutRareSongsGiveAnEmptyFile)
@@ -54,11 +66,12 @@ TEST_F(PrioReportTest, ListsWithoutRareSongsGiveAnEmptyFile)
                           Case{"only 4 and 5", {"/m/a.mp3:5", "/m/b.mp3:4"}, "1/1"}}) {
         lists.SongList = c.songs;
         dialogs.answers = {MessageAnswer::Yes};
+        const double before = clock.now;
         report.run();
         ASSERT_TRUE(QFileInfo::exists(report.filePath)) << c.name;
         EXPECT_EQ(QFileInfo(report.filePath).size(), 0) << c.name;
         EXPECT_EQ(progress.text(), c.progress) << c.name;
-        EXPECT_EQ(status.text(), "MP3Prio Report fertig. Benötigte Zeit: 0,5 s") << c.name;
+        EXPECT_EQ(status.text(), finishedText(before)) << c.name;
     }
 }
 
