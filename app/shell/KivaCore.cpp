@@ -42,6 +42,9 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       search(playlists, status, *platform.dialogs),
       update(settings, *platform.environment, *platform.dialogs, *platform.tcp, *platform.downloadTimer),
       updateScheduler(updateSchedule, update, *platform.updateCheckTimer),
+      songInfo(*platform.mp3probe),
+      bitrateReport(playlists, status, test, *platform.dialogs, *platform.clock, *platform.mp3probe, LastKeyCode),
+      prioReport(playlists, status, test, *platform.dialogs, *platform.clock),
       platform_(platform),
       settings_(settings)
 {
@@ -51,6 +54,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
     });
     connect(&settingsSession, &SettingsSession::saved, this, &KivaCore::takeOverSettings);
     connect(&update, &UpdateSession::handedOver, this, [this] { UpdatePending = true; });
+    connect(&playlists.selection(1), &QItemSelectionModel::currentChanged, this, &KivaCore::currentEntryChanged);
 
     // What the user changes during the run counts as known too.
     connect(&fileName1, &TextLine::textChanged, this, [this] { known_.playlistFile = true; });
@@ -122,6 +126,12 @@ void KivaCore::takeOverSettings(const SavedSettings &values)
 void KivaCore::checkMp3Probe()
 {
     MP3ProbeAvailable = platform_.mp3probe->available();
+    songInfo.setProbeAvailable(MP3ProbeAvailable);
+}
+
+void KivaCore::currentEntryChanged(const QModelIndex &current)
+{
+    songInfo.entrySelected(current.isValid() ? playlists.SongList.value(current.row()) : QString());
 }
 
 void KivaCore::clearDisplay()

@@ -11,6 +11,9 @@
 #include "playlist/PlaylistFiles.h"
 #include "playlist/Playlists.h"
 #include "playlist/Priorities.h"
+#include "reports/BitrateReport.h"
+#include "reports/PrioReport.h"
+#include "reports/SongInfo.h"
 #include "search/QuickSearch.h"
 #include "update/UpdateSchedule.h"
 #include "update/UpdateScheduler.h"
@@ -82,6 +85,9 @@ public:
     UpdateSchedule updateSchedule;
     UpdateSession update;
     UpdateScheduler updateScheduler; // its FCheck is the main window's
+    SongInfo songInfo;               // the current entry's bitrate histogram
+    BitrateReport bitrateReport;
+    PrioReport prioReport;
     QStringList musicRoots; // the directories of FBrowsePath
 
     // Reads the player path again and splits the directory text.
@@ -126,6 +132,9 @@ signals:
 
 private:
     void takeOverSettings(const SavedSettings &values);
+    // Every change of the current entry of list 1: click, keys, or the
+    // program selecting a song.
+    void currentEntryChanged(const QModelIndex &current);
     // Starts the player at path; false with the reason when none answers.
     bool startPlayer(const QString &path, QString &reason);
 

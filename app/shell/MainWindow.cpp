@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TrayIcon.h"
 #include "playlist/SongListView.h"
+#include "reports/KivaxMiniDiagram.h"
 #include "search/KivaMP3QuickSearch.h"
 
 #include <QAction>
@@ -156,6 +157,17 @@ void KivaMP3PlayerMain::buildControls()
     for (QPushButton *b : {BPLOpen, BPLSave, BUpdateList, BCreateList, BPlaylist2})
         listButtons->addWidget(b);
     layout->addLayout(listButtons);
+
+    auto *reportRow = new QHBoxLayout;
+    BReportPrio = makeButton("BReportPrio", QStringLiteral("Liedprio Report"), central);
+    BReportBitrate = makeButton("BReportBitrate", QStringLiteral("Bitrate Report"), central);
+    KivaxMiniDiagram1 = new KivaxMiniDiagram(central);
+    KivaxMiniDiagram1->setObjectName(QStringLiteral("KivaxMiniDiagram1"));
+    reportRow->addWidget(BReportPrio);
+    reportRow->addWidget(BReportBitrate);
+    reportRow->addStretch(1);
+    reportRow->addWidget(KivaxMiniDiagram1);
+    layout->addLayout(reportRow);
 
     auto *paths = new QGridLayout;
     FActPlaylist = makeField("FActPlaylist", true, central);
@@ -494,6 +506,9 @@ void KivaMP3PlayerMain::connectCommands()
     connect(MenuDateiSavePlaylist, &QAction::triggered, this, [&files] { files.SavePlaylist1(); });
     connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
+    connect(BReportPrio, &QPushButton::clicked, this, [this] { core_.prioReport.run(); });
+    connect(BReportBitrate, &QPushButton::clicked, this, [this] { core_.bitrateReport.run(); });
+    connect(&core_.songInfo, &SongInfo::histogramReady, KivaxMiniDiagram1, &KivaxMiniDiagram::SetMiniDiagram);
     connect(MenuEinstellungen, &QAction::triggered, this, [this] { showSettings(); });
     connect(&core_, &KivaCore::settingsWanted, this,
             [this](const QString &reason) { showSettings()->FStatus->setText(reason); });
@@ -654,6 +669,9 @@ void KivaMP3PlayerMain::load(bool show)
         Version->setText(versionCaption());
         step = 2;
         core_.checkMp3Probe();
+        // Without the library there is nothing to chart or report.
+        KivaxMiniDiagram1->setVisible(core_.MP3ProbeAvailable);
+        BReportBitrate->setVisible(core_.MP3ProbeAvailable);
         step = 3;
         core_.display.ScrollWidth = 43;
         step = 4;

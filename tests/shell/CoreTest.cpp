@@ -1,6 +1,8 @@
 #include "CoreRig.h"
 #include "TempDir.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace kiva;
@@ -74,6 +76,34 @@ TEST(Core, APlayerPathIsKeptOnlyOnceAPlayerAnsweredThere)
     EXPECT_EQ(rig.settings.get("Settings", "WinampPath", {}), player);
     EXPECT_EQ(core.winamp.WinampPath, player);
     EXPECT_EQ(core.status.text(), "Einstellungen gespeichert!");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Core, EveryChangeOfTheCurrentEntryIsAnalysedOnce)
+{
+    test::CoreRig rig;
+    KivaCore &core = rig.core;
+    core.checkMp3Probe();
+    core.playlists.SongList = {"/m/Eins.mp3:5", "/m/Zwei.mp3:3"};
+    core.playlists.FuncDisplayPlaylist(true, 1);
+    platform::ScriptedMp3Probe::Answer answer;
+    answer.result.histogram[9] = 400; // 400 frames of 128 kbit/s
+    rig.mp3probe.answers.insert("/m/Zwei.mp3", answer);
+    QList<int> shown; // the count of the 128 kbit/s bar of each histogram
+    QObject::connect(&core.songInfo, &SongInfo::histogramReady,
+                     [&](const SongInfo::Histogram &h) { shown << h[9]; });
+
+    core.playlists.SelectSong(1, 1);                 // the program selects
+    core.songInfo.waitForIdle();
+    QCoreApplication::processEvents();
+    core.playlists.SelectSong(1, 1);                 // the same entry again
+    core.songInfo.waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.mp3probe.probed, QStringList{"/m/Zwei.mp3"});
+    EXPECT_EQ(shown, QList<int>{400});
 }
 
 } // namespace
