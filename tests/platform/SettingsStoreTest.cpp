@@ -3,6 +3,7 @@
 #include "platform/doubles/MemorySettingsStore.h"
 
 #include <algorithm>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -240,8 +241,12 @@ TEST(SettingsStore, KillDuringWritesNeverLeavesATruncatedStore)
         const auto wroteBoth = [&] {
             return QFile::exists(file) && !IniSettingsStore(file).get("PreviousSongs", "Prev01", {}).isEmpty();
         };
-        for (int i = 0; i < 1000 && !wroteBoth(); ++i)
+        // The first write may wait long for the disk (sync after a build):
+        // killing before it would find no store at all, which says nothing.
+        QDeadlineTimer firstWrite(60000);
+        while (!wroteBoth() && !firstWrite.hasExpired())
             QThread::msleep(10);
+        ASSERT_TRUE(wroteBoth()) << "round " << round << ": the writer never wrote";
         QThread::msleep(5 + rng.bounded(60));
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(10000));
