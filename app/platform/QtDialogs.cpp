@@ -21,6 +21,8 @@ MessageAnswer QtDialogs::message(const QString &text, MessageButtons buttons,
     QMessageBox box(buttons == MessageButtons::Ok ? QMessageBox::Information
                                                   : QMessageBox::Question,
                     title.isEmpty() ? kProgramTitle : title, text, set, parent_);
+    // File and song names are shown as they are written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;

@@ -75,7 +75,9 @@ public:
     PlaylistBuilder builder;
     SettingsSession settingsSession;
     UpdateSchedule updateSchedule;
-    QStringList musicRoots; // the directories of FBrowsePath
+    // The directories of FBrowsePath; never empty, so that a build before
+    // the first split reports the missing folder.
+    QStringList musicRoots{QString()};
 
     // Reads the player path again and splits the directory text.
     void FuncSetEnv();
@@ -94,7 +96,8 @@ public:
     // that runs, for the failure message.
     void startPlayerAndPlaylists(int &step);
     void readUpdateSchedule();
-    // False when the desktop has no notification area.
+    // False when the desktop has no notification area yet; the icon then
+    // appears with one.
     bool addTrayIcon(const QIcon &icon);
     void showStartStatus(bool trayShown);
     void armAutoPlay();
@@ -111,6 +114,9 @@ public:
     void endProgram();
 
 signals:
+    // Closing stopped because playlist 1 could not be saved; the reason is
+    // in the status line, which the user has to see.
+    void closingSaveFailed();
     // The closing steps are done: the program ends now.
     void endRequested();
 
