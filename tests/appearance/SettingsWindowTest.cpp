@@ -40,6 +40,12 @@ public:
         writes << section + "/" + key + "=" + text;
         return memory.save(section, key, text);
     }
+    bool saveAll(const QList<platform::SettingsValue> &values) override
+    {
+        for (const platform::SettingsValue &v : values)
+            writes << v.section + "/" + v.key + "=" + v.text;
+        return memory.saveAll(values);
+    }
     bool deleteSection(const QString &section) override
     {
         writes << "delete " + section;
