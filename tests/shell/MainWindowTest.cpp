@@ -602,10 +602,8 @@ TEST_F(MainWindowTest, ABuildOnAFirstRunReportsTheMissingFolder)
 {
     auto w = start();
     ASSERT_TRUE(w->core().firstRun);
-    QStringList seen;
-    QObject::connect(&w->core().status, &TextLine::textChanged, [&seen](const QString &t) { seen << t; });
     w->BCreateList->click();
-    EXPECT_TRUE(seen.contains("Fehler - Verzeichnis nicht vorhanden: ")) << seen.join(" | ").toStdString();
+    EXPECT_EQ(w->FStatus->text(), "Fehler - Verzeichnis nicht vorhanden: ");
 }
 
 } // namespace
