@@ -46,6 +46,8 @@ MessageAnswer QtDialogs::message(const QString &text, MessageButtons buttons,
                     title.isEmpty() ? kProgramTitle : title, withLineFeeds(text), set, parent_);
     if (defaultButton)
         box.setDefaultButton(standardButton(*defaultButton));
+    // File and song names are shown as they are written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;

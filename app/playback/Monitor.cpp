@@ -18,11 +18,6 @@ const QString kPlayerGone =
     QStringLiteral("Fehler: Der Player läuft nicht mehr - Playmodus gestoppt. Play startet ihn neu.");
 const QString kScrollMarker = QStringLiteral("   <<<>>> ");
 
-int16_t toInt16(int32_t v)
-{
-    return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-}
-
 } // namespace
 
 QString FormatTime(int16_t &seconds)
@@ -137,10 +132,10 @@ void PlaybackMonitor::refreshDisplay()
         return;
     bitrate.setText(QString::number(winamp_.QueryWinamp(11).toInt32()) + QStringLiteral(" kbps"));
     sampleRate.setText(QString::number(winamp_.QueryWinamp(10).toInt32()) + QStringLiteral(" kHz"));
-    int16_t secs = toInt16(pos / 1000);
+    int16_t secs = clampToInt16(pos / 1000);
     const QString posText = FormatTime(secs);
     const QString name = currentSongName();
-    display_.TrackLength = toInt16(winamp_.QueryWinamp(3).toInt32());
+    display_.TrackLength = clampToInt16(winamp_.QueryWinamp(3).toInt32());
     emit positionRangeChanged(display_.TrackLength);
 
     // A new song or a backward seek shows the title again from its start.

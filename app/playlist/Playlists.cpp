@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace kiva {
 
@@ -52,6 +54,11 @@ void Playlists::resetList(int nr)
 QString Playlists::FuncCheckFile(const QString &fileName, int mode)
 {
     const QFileInfo info(fileName);
+    // A folder on the way that may not be searched hides whether the file
+    // exists: that is a denied access, not a missing file.
+    struct stat st;
+    if (!fileName.isEmpty() && ::stat(QFile::encodeName(fileName).constData(), &st) != 0 && errno == EACCES)
+        return checkFailure(fileName, 70, QStringLiteral("Zugriff verweigert"));
     if (fileName.isEmpty() || !info.exists()) {
         if (!fileName.isEmpty() && !info.absoluteDir().exists())
             return checkFailure(fileName, 76, QStringLiteral("Pfad nicht gefunden"));

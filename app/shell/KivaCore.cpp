@@ -48,13 +48,17 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       platform_(platform),
       settings_(settings)
 {
+    // Also while the icon waits for a notification area: it shows the song
+    // once one appears.
     connect(&transport, &Transport::songStarted, this, [this](int, int, const QString &name) {
-        if (platform_.tray->present())
-            platform_.tray->setToolTip(trayTooltipFor(name));
+        platform_.tray->setToolTip(trayTooltipFor(name));
     });
     connect(&settingsSession, &SettingsSession::saved, this, &KivaCore::takeOverSettings);
     connect(&update, &UpdateSession::handedOver, this, [this] { UpdatePending = true; });
-    connect(&playlists.selection(1), &QItemSelectionModel::currentChanged, this, &KivaCore::currentEntryChanged);
+    // The song information follows the priority frame on every change of
+    // list 1's current entry.
+    connect(&priorities, &PriorityControl::entrySelected, this,
+            [this](int row) { songInfo.entrySelected(playlists.SongList.value(row)); });
 
     // What the user changes during the run counts as known too.
     connect(&fileName1, &TextLine::textChanged, this, [this] { known_.playlistFile = true; });
@@ -127,11 +131,6 @@ void KivaCore::checkMp3Probe()
 {
     MP3ProbeAvailable = platform_.mp3probe->available();
     songInfo.setProbeAvailable(MP3ProbeAvailable);
-}
-
-void KivaCore::currentEntryChanged(const QModelIndex &current)
-{
-    songInfo.entrySelected(current.isValid() ? playlists.SongList.value(current.row()) : QString());
 }
 
 void KivaCore::clearDisplay()
@@ -223,10 +222,10 @@ void KivaCore::readUpdateSchedule()
 
 bool KivaCore::addTrayIcon(const QIcon &icon)
 {
-    if (!platform_.tray->available())
-        return false;
+    // Added also without a notification area: a panel that starts after the
+    // program (a start at log-in) still gets the icon.
     platform_.tray->add(icon, kTrayToolTip);
-    return true;
+    return platform_.tray->present();
 }
 
 void KivaCore::showStartStatus(bool trayShown)
@@ -287,10 +286,12 @@ bool KivaCore::askToSaveChangedPlaylist()
         platform::MessageButtons::YesNoCancel, QStringLiteral("Kiva MP3Player"));
     if (answer == platform::MessageAnswer::Cancel)
         return false;
+    if (answer != platform::MessageAnswer::Yes || files.SavePlaylist1() != PlaylistFiles::SaveOutcome::Failed)
+        return true;
     // A playlist that could not be written keeps the program open: the
     // failure shows in the status line and nothing is lost.
-    return answer != platform::MessageAnswer::Yes
-           || files.SavePlaylist1() != PlaylistFiles::SaveOutcome::Failed;
+    emit closingSaveFailed();
+    return false;
 }
 
 void KivaCore::removeTrayIcon()

@@ -88,7 +88,9 @@ public:
     SongInfo songInfo;               // the current entry's bitrate histogram
     BitrateReport bitrateReport;
     PrioReport prioReport;
-    QStringList musicRoots; // the directories of FBrowsePath
+    // The directories of FBrowsePath; never empty, so that a build before
+    // the first split reports the missing folder.
+    QStringList musicRoots{QString()};
 
     // Reads the player path again and splits the directory text.
     void FuncSetEnv();
@@ -107,7 +109,8 @@ public:
     // that runs, for the failure message.
     void startPlayerAndPlaylists(int &step);
     void readUpdateSchedule();
-    // False when the desktop has no notification area.
+    // False when the desktop has no notification area yet; the icon then
+    // appears with one.
     bool addTrayIcon(const QIcon &icon);
     void showStartStatus(bool trayShown);
     void armAutoPlay();
@@ -124,6 +127,9 @@ public:
     void endProgram();
 
 signals:
+    // Closing stopped because playlist 1 could not be saved; the reason is
+    // in the status line, which the user has to see.
+    void closingSaveFailed();
     // The closing steps are done: the program ends now.
     void endRequested();
     // The user must look at the settings, for the reason given: the player
@@ -132,9 +138,6 @@ signals:
 
 private:
     void takeOverSettings(const SavedSettings &values);
-    // Every change of the current entry of list 1: click, keys, or the
-    // program selecting a song.
-    void currentEntryChanged(const QModelIndex &current);
     // Starts the player at path; false with the reason when none answers.
     bool startPlayer(const QString &path, QString &reason);
 

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <exception>
 
 namespace kiva {
@@ -109,6 +111,8 @@ void bindLine(TextLine &line, QLineEdit *field)
 
 void bindLine(TextLine &line, QLabel *label)
 {
+    // Song names may hold "<b>" or "&lt;": shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
     QObject::connect(&line, &TextLine::textChanged, label, [label](const QString &t, bool repaintNow) {
         label->setText(t);
         if (repaintNow)
@@ -340,6 +344,8 @@ void KivaMP3PlayerMain::buildMenus()
     MenuShuffleStatus->setCheckable(true);
     MenuNext = makeAction(QStringLiteral("MenuNext"), QStringLiteral("&Next          >>"), MenuPopupSys);
     MenuNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    // The tray menu belongs to no window: the shortcut works in this one.
+    addAction(MenuNext);
     MenuPause = makeAction(QStringLiteral("MenuPause"), QStringLiteral("P&ause         ||"), MenuPopupSys);
     MenuPlay = makeAction(QStringLiteral("MenuPlay"), QStringLiteral("&Play            >"), MenuPopupSys);
     MenuStop = makeAction(QStringLiteral("MenuStop"), QStringLiteral("&Stop            -"), MenuPopupSys);
@@ -351,7 +357,11 @@ void KivaMP3PlayerMain::buildMenus()
         MenuSetPrio[i] = makeAction(QStringLiteral("MenuSetPrio(%1)").arg(i),
                                     QString::fromUtf8(prioCaptions[i]), MenuSetPrioHead);
         MenuSetPrio[i]->setCheckable(true);
-        connect(MenuSetPrio[i], &QAction::triggered, this, [this, i] { setPriority(5 - i); });
+        connect(MenuSetPrio[i], &QAction::triggered, this, [this, i](bool checked) {
+            // The mark shows the selected song's priority, not the last choice.
+            MenuSetPrio[size_t(i)]->setChecked(!checked);
+            setPriority(5 - i);
+        });
     }
     MenuPopExit = makeAction(QStringLiteral("MenuPopExit"), QStringLiteral("&Exit"), MenuPopupSys);
 }
@@ -478,7 +488,7 @@ void KivaMP3PlayerMain::bindLists()
             });
 
     connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });
-    connect(FPlaylist, &QListView::doubleClicked, &core_.transport, &Transport::playlistDoubleClicked);
+    connect(FPlaylist, &SongListView::listDoubleClicked, &core_.transport, &Transport::playlistDoubleClicked);
     connect(FPlaylist, &SongListView::skipRequested, &core_.transport, &Transport::skipForward);
     connect(FPlaylist, &SongListView::deleteRequested, this, [this] { DeleteSelectedSongs(1); });
     connect(FPlaylist, &SongListView::playRequested, this, [this] { core_.transport.playCurrentEntry(1); });
@@ -527,6 +537,17 @@ void KivaMP3PlayerMain::connectTray()
 {
     connect(MenuPopRestore, &QAction::triggered, this, [this] { restoreFromTray(); });
     connect(MenuPopExit, &QAction::triggered, this, &QWidget::close);
+    // A failed save stopped the closing: its reason must not stay hidden.
+    connect(&core_, &KivaCore::closingSaveFailed, this, [this] {
+        if (!isVisible())
+            restoreFromTray();
+    });
+    // A notification area that goes away leaves no way back to a hidden
+    // window; one that appears lets the window hide (hideToTray asks).
+    connect(core_.platform().tray, &platform::TrayIcon::presenceChanged, this, [this](bool present) {
+        if (!present && !isVisible())
+            restoreFromTray();
+    });
     connect(core_.platform().tray, &platform::TrayIcon::clicked, this, [this](platform::TrayIcon::Click c) {
         if (c == platform::TrayIcon::Click::Right) {
             // In front first, so that the menu closes on a click elsewhere.
@@ -541,6 +562,14 @@ void KivaMP3PlayerMain::connectTray()
 void KivaMP3PlayerMain::restoreFromTray()
 {
     const bool wasHidden = !isVisible();
+    if (wasHidden && hiddenAt_ && windowHandle()) {
+        // A window manager places a window that maps anew as it likes,
+        // unless the window names its own place (a position set, even to
+        // where it is). Named, it maps first, still minimised if it was:
+        // leaving that state maps it at once, before its place is told.
+        windowHandle()->setPosition(windowHandle()->position());
+        show();
+    }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     // Back where the user left it, not where the window manager would place
@@ -636,7 +665,8 @@ bool KivaMP3PlayerMain::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
-    if (watched == Version && event->type() == QEvent::MouseButtonPress) {
+    if (watched == Version && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         hideToTray();
         return true;
     }
@@ -654,7 +684,8 @@ void KivaMP3PlayerMain::UpdatePreviousMenu()
     for (int n = 1; n <= PrevSongsHistory::kSlots; ++n) {
         const PrevSongsHistory::MenuItem item =
             core_.transport.PrevSongs.menuItem(n, core_.playlists.TitleList);
-        MenuPrev[size_t(n)]->setText(item.caption);
+        // An "&" of a song name is a character, not a mnemonic.
+        MenuPrev[size_t(n)]->setText(QString(item.caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         MenuPrev[size_t(n)]->setVisible(item.visible);
     }
 }

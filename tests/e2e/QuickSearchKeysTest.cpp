@@ -11,18 +11,6 @@
 
 using namespace kiva::e2e;
 
-namespace {
-
-constexpr int kStartMs = 45000; // an ASan build starts slowly
-constexpr int kUiMs = 20000;
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
-
-} // namespace
-
 TEST(QuickSearchKeys, FastTypingSearchesThenF3AndEnterPlayTheNextHit)
 {
     XSession x(false);

@@ -119,21 +119,26 @@ XSession::XSession(bool withTray) : dir_(QDir::tempPath() + QStringLiteral("/kiv
         error_ = QStringLiteral("the window manager did not come up: ") + wm_->logTail();
         return;
     }
-    if (withTray) {
-        tray_ = std::make_unique<Child>(
-            QStringLiteral("trayer"), QStringLiteral("trayer"),
-            QStringList{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                        QStringLiteral("--width"), QStringLiteral("96"), QStringLiteral("--heighttype"),
-                        QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
-                        QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
-                        QStringLiteral("false")},
-            clientEnvironment(), dir_.filePath(QStringLiteral("trayer.log")));
-        if (!tray_->started() || !waitForTray()) {
-            error_ = QStringLiteral("the tray host did not come up: ") + tray_->logTail();
-            return;
-        }
+    if (withTray)
+        startTray();
+}
+
+bool XSession::startTray()
+{
+    tray_ = std::make_unique<Child>(
+        QStringLiteral("trayer"), QStringLiteral("trayer"),
+        QStringList{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                    QStringLiteral("--width"), QStringLiteral("96"), QStringLiteral("--heighttype"),
+                    QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
+                    QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
+                    QStringLiteral("false")},
+        clientEnvironment(), dir_.filePath(QStringLiteral("trayer.log")));
+    if (!tray_->started() || !waitForTray()) {
+        error_ = QStringLiteral("the tray host did not come up: ") + tray_->logTail();
+        return false;
     }
+    return true;
 }
 
 XSession::~XSession()
@@ -346,6 +351,43 @@ bool XSession::click(int x, int y, int button) const
     return xdotool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("sleep"),
                     QStringLiteral("0.2"), QStringLiteral("click"), QString::number(button)})
         .ok();
+}
+
+bool XSession::clickTrayIcon(qint64 pid, int button) const
+{
+    const std::optional<WindowId> icon = trayIconOf(pid);
+    const std::optional<Rect> g = icon ? geometry(*icon) : std::nullopt;
+    return g && click(g->centerX(), g->centerY(), button);
+}
+
+bool XSession::openTrayMenu(qint64 pid, int timeoutMs) const
+{
+    return clickTrayIcon(pid, 3) && waitUntil([&] { return popupMenuOf(pid).has_value(); }, timeoutMs);
+}
+
+std::optional<WindowId> XSession::waitForWindowOf(qint64 pid, const QString &titleRegex, int timeoutMs) const
+{
+    std::optional<WindowId> found;
+    waitUntil(
+        [&] {
+            const std::vector<WindowId> w = windowsOf(pid, titleRegex, true);
+            if (!w.empty())
+                found = w.front();
+            return found.has_value();
+        },
+        timeoutMs);
+    return found;
+}
+
+std::optional<Rect> XSession::findText(WindowId w, const QString &text) const
+{
+    const CommandResult r = helper({QStringLiteral("findbox"), QString::number(w), text});
+    const QList<QByteArray> n = r.out.trimmed().split(' ');
+    if (!r.ok() || n.size() != 4) {
+        std::cerr << "findbox \"" << text.toStdString() << "\": " << r.err.constData() << "\n";
+        return std::nullopt;
+    }
+    return Rect{n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()};
 }
 
 bool XSession::activate(WindowId w) const

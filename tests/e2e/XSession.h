@@ -16,11 +16,21 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kiva::e2e {
 
 using WindowId = quint64;
+
+// The program under test is an ASan build: start-up and player start are slow.
+inline constexpr int kStartMs = 45000;
+inline constexpr int kUiMs = 20000;
+
+inline std::string str(const QString &s)
+{
+    return s.toStdString();
+}
 
 struct CommandResult {
     bool finished = false;
@@ -74,6 +84,9 @@ public:
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
 
+    // Starts the tray host (a panel that comes up after the programs).
+    bool startTray();
+
     // Empty when everything came up; otherwise what did not.
     QString error() const { return error_; }
     QString display() const { return display_; }
@@ -99,6 +112,14 @@ public:
     std::optional<WindowId> popupMenuOf(qint64 pid) const;
 
     bool click(int x, int y, int button) const;
+    bool clickTrayIcon(qint64 pid, int button) const;
+    // Right click on the tray icon; true once the pop-up menu shows.
+    bool openTrayMenu(qint64 pid, int timeoutMs) const;
+    // The first viewable window of the process with a matching title.
+    std::optional<WindowId> waitForWindowOf(qint64 pid, const QString &titleRegex, int timeoutMs) const;
+    // Where a caption shows once in the window (its ink, relative to the
+    // window), found in a picture of it.
+    std::optional<Rect> findText(WindowId w, const QString &text) const;
     bool activate(WindowId w) const;
     bool key(const QString &keys) const;
 
