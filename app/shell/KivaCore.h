@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appearance/ColorPresets.h"
 #include "appearance/SettingsSession.h"
 #include "platform/Platform.h"
 #include "platform/TextLine.h"
@@ -82,6 +83,7 @@ public:
     PlaylistBuilder builder;
     QuickSearch search;
     SettingsSession settingsSession;
+    ColorPresets presets; // every coloured window follows its colours
     UpdateSchedule updateSchedule;
     UpdateSession update;
     UpdateScheduler updateScheduler; // its FCheck is the main window's
@@ -100,6 +102,8 @@ public:
     // them; those that read settings throw platform::SettingsError.
     void checkMp3Probe();
     void clearDisplay();
+    // Loads the preset stored as active and applies its colours.
+    void applyActivePreset();
     void resetPlaylists();
     void readPlayerSettings();
     void readPrevSongs();

@@ -2,6 +2,9 @@
 
 #include "KivaCore.h"
 #include "appearance/KivaMP3Settings.h"
+#include "appearance/SkinControl.h"
+#include "appearance/WindowColors.h"
+#include "platform/ProgramEnvironment.h"
 #include "update/KivaMP3Update.h"
 #include "playlist/SongEntry.h"
 #include "search/KivaMP3QuickSearch.h"
@@ -13,6 +16,8 @@ ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow)
       main_(mainWindow),
       small_(kVersionMajor, kVersionMinor, core.settings(), *core.platform().dialogs, mainWindow)
 {
+    QObject::connect(&small_, &SecondaryWindows::created, &small_,
+                     [this](QWidget *window) { followColors(window, core_.presets); });
 }
 
 void ShellWindows::showId3ForCurrentEntry()
@@ -46,7 +51,8 @@ KivaMP3Update *ShellWindows::showUpdate()
 KivaMP3Settings *ShellWindows::showSettings()
 {
     if (!settings_)
-        settings_ = new KivaMP3Settings(core_.settings(), *core_.platform().dialogs, core_.settingsSession, main_);
+        settings_ = new KivaMP3Settings(core_.settings(), *core_.platform().dialogs, core_.settingsSession,
+                                        core_.presets, main_);
     settings_->present();
     return settings_;
 }
@@ -61,6 +67,13 @@ KivaMP3QuickSearch *ShellWindows::showQuickSearch(QChar typed)
     if (quickSearch_)
         quickSearch_->close();
     quickSearch_ = new KivaMP3QuickSearch(core_.search, typed, main_);
+    const ButtonFaces faces(core_.platform().environment->programDirectory());
+    for (SkinControl *b : {quickSearch_->OKButton, quickSearch_->CancelButton}) {
+        QObject::connect(b, &SkinControl::imageFailed, &core_.status,
+                         [this](const QString &text) { core_.status.setText(text); });
+        b->dress(faces.narrow, faces.narrowOver);
+    }
+    followColors(quickSearch_, core_.presets);
     quickSearch_->present();
     return quickSearch_;
 }

@@ -1,4 +1,5 @@
 #include "TempDir.h"
+#include "appearance/ColorPresets.h"
 #include "appearance/KivaMP3Settings.h"
 #include "appearance/KivaMp3Tree.h"
 #include "platform/Defaults.h"
@@ -69,6 +70,7 @@ protected:
     void set(const QString &key, const QString &value) { store.memory.values[{"Settings", key}] = value; }
 
     SettingsSession session;
+    ColorPresets presets{store, dialogs};
 
     // What the window hands over, recorded as it arrives.
     void listen(SettingsSession &to)
@@ -97,7 +99,7 @@ protected:
     KivaMP3Settings &open(SettingsSession &with)
     {
         delete window.data();
-        window = new KivaMP3Settings(store, dialogs, with);
+        window = new KivaMP3Settings(store, dialogs, with, presets);
         window->present();
         return *window;
     }
@@ -171,6 +173,8 @@ TEST_F(SettingsWindowTest, ShowsTheStoredSettings)
     set("NextUpdateCheck", "28.11.2004");
     set("ActivePreset", "2");
     store.memory.values[{"Preset2", "PresetName"}] = "Nacht";
+    // As the start-up does.
+    presets.LoadPreset("2", "PlayerMainSetColorAll");
 
     KivaMP3Settings &w = open();
     EXPECT_EQ(w.FWinampPath->text(), player);
@@ -187,7 +191,7 @@ TEST_F(SettingsWindowTest, ShowsTheStoredSettings)
     EXPECT_EQ(w.UpdateMode, 1);
     EXPECT_EQ(w.UpdateInterval, 60);
     EXPECT_EQ(w.UpdateIntervalRemind, 14);
-    EXPECT_EQ(session.ActivePresetNumber, "2");
+    EXPECT_EQ(w.FActivePreset->text(), "Nacht");
     EXPECT_EQ(w.FPresetList->currentItem()->text(), "Nacht");
     EXPECT_TRUE(store.writes.isEmpty());
 }
@@ -254,9 +258,10 @@ TEST_F(SettingsWindowTest, ControlsCarryTheirNamesAndCaptions)
         {"Label3", "Letzte erfolgreiche Überprüfung auf neue Version:"},
         {"Label15", "Letzter Status:"},
         {"Label4", "Nächste geplante Überprüfung auf neue Version:"},
-        {"LRed", "128"},
-        {"LGreen", "128"},
-        {"LBlue", "128"},
+        // The values of the role in the colour-type box, "Text".
+        {"LRed", "200"},
+        {"LGreen", "200"},
+        {"LBlue", "0"},
     };
     for (const auto &[name, caption] : labels) {
         SCOPED_TRACE(name);
