@@ -97,7 +97,9 @@ void setBackground(QWidget *w, const QColor &color)
     if (isField(w)) {
         p.setColor(QPalette::Base, color);
     } else {
+        // Buttons fill themselves from another role than labels do.
         p.setColor(QPalette::Window, color);
+        p.setColor(w->backgroundRole(), color);
         if (!w->isWindow())
             w->setAutoFillBackground(true);
     }
