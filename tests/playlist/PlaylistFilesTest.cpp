@@ -74,7 +74,7 @@ TEST_F(PlaylistFilesTest, OpenRecordsTheFileAndTheFolder)
     ASSERT_EQ(dialogs.fileRequests.size(), 2u);
     const platform::FileDialogRequest &r = dialogs.fileRequests[0];
     EXPECT_EQ(r.title, "Playliste öffnen");
-    EXPECT_EQ(r.filter, "Playlisten (*.txt)");
+    EXPECT_EQ(r.filter, "Playlisten (*.txt);;M3U-Playlisten (*.m3u *.m3u8)");
     EXPECT_EQ(r.defaultSuffix, "txt");
     EXPECT_EQ(r.startDirectory, "/start/");
     EXPECT_EQ(dialogs.fileRequests[1].startDirectory, dir.file("Listen/"));
@@ -125,7 +125,7 @@ TEST_F(PlaylistFilesTest, SaveAsRecordsTheNewFile)
 
     const platform::FileDialogRequest &r = dialogs.fileRequests.at(0);
     EXPECT_EQ(r.title, "Playliste speichern unter");
-    EXPECT_EQ(r.filter, "Playlisten (*.txt)");
+    EXPECT_EQ(r.filter, "Playlisten (*.txt);;M3U8-Playlisten (*.m3u8)");
     EXPECT_EQ(r.defaultSuffix, "txt");
     EXPECT_EQ(r.startDirectory, "/start/");
     EXPECT_EQ(files.DialogLastpath, dir.path() + "/");
