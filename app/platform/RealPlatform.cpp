@@ -9,7 +9,9 @@ RealPlatform::RealPlatform(MpvPlayerOptions playerOptions)
 
 Platform RealPlatform::bundle()
 {
-    return Platform{&dialogs_, &clock_, &environment_, &player_, &random_, &mp3probe_, &tray_, &launcher_};
+    Platform p{&dialogs_, &clock_, &environment_, &player_, &random_, &mp3probe_, &tray_, &launcher_};
+    p.sessionBus = &sessionBus_;
+    return p;
 }
 
 } // namespace kiva::platform

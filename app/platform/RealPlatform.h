@@ -5,6 +5,7 @@
 #include "MpvPlayerWindow.h"
 #include "Platform.h"
 #include "ProgramEnvironment.h"
+#include "DBusSessionBus.h"
 #include "ProgramLauncher.h"
 #include "QtDialogs.h"
 #include "Random.h"
@@ -31,6 +32,7 @@ private:
     Mp3ProbeLibrary mp3probe_;
     SystemTrayIcon tray_;
     DetachedLauncher launcher_;
+    DBusSessionBus sessionBus_;
 };
 
 } // namespace kiva::platform

@@ -66,7 +66,7 @@ QString PlaybackMonitor::currentSongName() const
 
 void PlaybackMonitor::tick()
 {
-    state_.WinampStatus = uint8_t(winamp_.QueryWinamp(2).toInt32());
+    state_.setWinampStatus(uint8_t(winamp_.QueryWinamp(2).toInt32()));
     test2_.setText(QStringLiteral("Winamp Status = ") + QString::number(state_.WinampStatus)
                    + QStringLiteral(" / Playmode = ") + QString::number(state_.PlayMode));
 
@@ -168,7 +168,7 @@ void PlaybackMonitor::volumePressed()
 
 void PlaybackMonitor::volumeChanged(int value)
 {
-    state_.Volume = std::clamp(value, 0, 255);
+    state_.setVolume(value);
     trackName.setText(volumeCaption(value));
     winamp_.SetWinampVolume(uint8_t(state_.Volume));
 }

@@ -39,6 +39,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       monitor(playlists, player, display, winamp, transport, status, test2),
       files(playlists, PlaylistFields{status, fileName1, fileName2}, *platform.dialogs, settings),
       builder(playlists, status, *platform.clock),
+      mediaControls(playlists, player, transport, monitor, winamp),
       platform_(platform),
       settings_(settings)
 {
@@ -47,6 +48,8 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
             platform_.tray->setToolTip(trayTooltipFor(name));
     });
     connect(&settingsSession, &SettingsSession::saved, this, &KivaCore::takeOverSettings);
+    connect(&mediaControls, &MediaControls::raiseRequested, this, &KivaCore::raiseRequested);
+    connect(&mediaControls, &MediaControls::quitRequested, this, &KivaCore::quitRequested);
     monitor.tmrTime.start();
 }
 
@@ -250,6 +253,11 @@ void KivaCore::startPendingUpdater()
 void KivaCore::endProgram()
 {
     emit endRequested();
+}
+
+void KivaCore::publishMediaControls()
+{
+    mediaControls.publish(*platform_.sessionBus);
 }
 
 } // namespace kiva

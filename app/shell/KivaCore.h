@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appearance/SettingsSession.h"
+#include "mpris/MediaControls.h"
 #include "platform/Platform.h"
 #include "platform/TextLine.h"
 #include "playback/Monitor.h"
@@ -75,6 +76,7 @@ public:
     PlaylistBuilder builder;
     SettingsSession settingsSession;
     UpdateSchedule updateSchedule;
+    MediaControls mediaControls; // the player on the session bus
     QStringList musicRoots; // the directories of FBrowsePath
 
     // Reads the player path again and splits the directory text.
@@ -110,9 +112,16 @@ public:
     void startPendingUpdater();
     void endProgram();
 
+    // Puts the player on the session bus; without a bus nothing happens.
+    void publishMediaControls();
+
 signals:
     // The closing steps are done: the program ends now.
     void endRequested();
+    // From outside the program (the desktop's sound menu): the main window
+    // back in front, or closed the normal way.
+    void raiseRequested();
+    void quitRequested();
 
 private:
     void takeOverSettings(const SavedSettings &values);

@@ -501,6 +501,10 @@ void KivaMP3PlayerMain::connectTray()
 {
     connect(MenuPopRestore, &QAction::triggered, this, [this] { restoreFromTray(); });
     connect(MenuPopExit, &QAction::triggered, this, &QWidget::close);
+    // Asked from outside (the desktop's sound menu). The close comes after
+    // the caller has its answer: the save question may keep it waiting.
+    connect(&core_, &KivaCore::raiseRequested, this, &KivaMP3PlayerMain::restoreFromTray);
+    connect(&core_, &KivaCore::quitRequested, this, &QWidget::close, Qt::QueuedConnection);
     connect(core_.platform().tray, &platform::TrayIcon::clicked, this, [this](platform::TrayIcon::Click c) {
         if (c == platform::TrayIcon::Click::Right) {
             // In front first, so that the menu closes on a click elsewhere.

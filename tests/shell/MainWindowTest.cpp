@@ -179,6 +179,26 @@ TEST_F(MainWindowTest, HidingToTheTrayAndComingBack)
     EXPECT_TRUE(ended);
 }
 
+TEST_F(MainWindowTest, TheDesktopsSoundMenuRaisesTheWindowAndQuitsTheNormalWay)
+{
+    auto w = startWithSongs("/start");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(sessionBus.objects.value(kMprisPath), &w->core().mediaControls);
+    w->core().mediaControls.raise();
+    EXPECT_TRUE(w->isVisible());
+
+    // Quit closes as the menu does: a changed playlist is asked about, and
+    // Cancel keeps the program.
+    w->core().playlists.PlaylistChanged = true;
+    dialogs.answers = {Answer::Cancel, Answer::No};
+    w->core().mediaControls.quit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 1; }, 2000));
+    EXPECT_FALSE(ended);
+    w->core().mediaControls.quit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
 TEST_F(MainWindowTest, WithoutATrayTheWindowStaysInSight)
 {
     tray.trayAvailable = false;

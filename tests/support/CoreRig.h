@@ -7,6 +7,7 @@
 #include "platform/doubles/ManualClock.h"
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingLauncher.h"
+#include "platform/doubles/RecordingSessionBus.h"
 #include "platform/doubles/ScriptedDialogs.h"
 #include "platform/doubles/ScriptedMp3Probe.h"
 #include "platform/doubles/ScriptedRandom.h"
@@ -21,6 +22,7 @@ struct PlatformDoubles {
         : platform{&dialogs, &clock, &environment, player ? player : &playerWindow,
                    &random,  &mp3probe, &tray, &launcher}
     {
+        platform.sessionBus = &sessionBus;
     }
 
     platform::ScriptedDialogs dialogs;
@@ -32,6 +34,7 @@ struct PlatformDoubles {
     platform::ScriptedMp3Probe mp3probe;
     platform::FakeTrayIcon tray;
     platform::RecordingLauncher launcher;
+    platform::RecordingSessionBus sessionBus;
     platform::Platform platform;
 };
 
