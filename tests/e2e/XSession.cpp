@@ -480,10 +480,14 @@ std::optional<QJsonValue> PlayerProbe::get(const QString &property, int timeoutM
     return std::nullopt;
 }
 
-Jukebox::Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words) : x_(x), home_(home)
+Jukebox::Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words,
+                 const QProcessEnvironment &extra)
+    : x_(x), home_(home)
 {
-    child_ = std::make_unique<Child>(QStringLiteral("KivaMP3Player"), QStringLiteral(E2E_PROGRAM), words,
-                                     x.clientEnvironment(), home.root + QStringLiteral("/program.log"));
+    QProcessEnvironment env = x.clientEnvironment();
+    env.insert(extra);
+    child_ = std::make_unique<Child>(QStringLiteral("KivaMP3Player"), QStringLiteral(E2E_PROGRAM), words, env,
+                                     home.root + QStringLiteral("/program.log"));
 }
 
 Jukebox::~Jukebox()

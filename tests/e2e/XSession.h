@@ -152,7 +152,9 @@ private:
 // The program under test, started in the session with the given words.
 class Jukebox {
 public:
-    Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words);
+    // extra: variables that differ from the session's client environment.
+    Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words,
+            const QProcessEnvironment &extra = {});
     ~Jukebox(); // ends the program and the player it started, if left running
     Jukebox(const Jukebox &) = delete;
     Jukebox &operator=(const Jukebox &) = delete;
