@@ -300,6 +300,7 @@ void KivaMP3PlayerMain::nameControls()
         {LMP3Bitrate, QStringLiteral("Bitrate")},
         {LMP3Samplerate, QStringLiteral("Samplerate")},
         {LSleepmode, QStringLiteral("Sleepmode-Anzeige")},
+        {KivaSlider1, QStringLiteral("Position")},
         {sldVol, QStringLiteral("Volume")},
         {FActPlaylist, QStringLiteral("Aktuelle Playliste")},
         {FBrowsePath, QStringLiteral("MP3s suchen in")},

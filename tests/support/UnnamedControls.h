@@ -31,14 +31,15 @@ inline bool isOverflowMenu(QWidget *w)
 
 // The widgets of a window that show or take something, with the name a
 // screen reader announces. Windows of their own below it count on their
-// own; plain containers are no controls, and the parts Qt builds into a
-// control (scroll bars, viewports, "qt_" widgets, the menu bar's overflow
-// menu) are the control's.
+// own; containers that hold other widgets are no controls (a widget of a
+// container's role without any is: a custom control), and the parts Qt
+// builds into a control (scroll bars, viewports, "qt_" widgets, the menu
+// bar's overflow menu) are the control's.
 inline std::vector<AccessibleControl> accessibleControls(QWidget *window)
 {
-    static const QList<QAccessible::Role> skipped = {
+    static const QList<QAccessible::Role> containers = {
         QAccessible::Client, QAccessible::Pane, QAccessible::Border, QAccessible::LayeredPane,
-        QAccessible::Whitespace, QAccessible::Separator, QAccessible::Splitter, QAccessible::ScrollBar,
+        QAccessible::Whitespace, QAccessible::Separator, QAccessible::Splitter,
     };
     std::vector<AccessibleControl> out;
     const std::function<void(QWidget *)> walk = [&](QWidget *parent) {
@@ -48,7 +49,8 @@ inline std::vector<AccessibleControl> accessibleControls(QWidget *window)
                 continue;
             walk(w);
             QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
-            if (!a || skipped.contains(a->role()) || w->objectName().startsWith("qt_") || isOverflowMenu(w))
+            if (!a || a->role() == QAccessible::ScrollBar || w->objectName().startsWith("qt_") || isOverflowMenu(w)
+                || (containers.contains(a->role()) && !w->findChildren<QWidget *>().isEmpty()))
                 continue;
             out.push_back({w, a->role(), a->text(QAccessible::Name).trimmed()});
         }
