@@ -55,15 +55,6 @@ private:
     QDBusConnection bus_;
 };
 
-QString playingSong(PlayerProbe &player)
-{
-    const std::optional<QJsonValue> idle = player.get(QStringLiteral("idle-active"));
-    if (!idle || !idle->isBool() || idle->toBool())
-        return {};
-    const std::optional<QJsonValue> path = player.get(QStringLiteral("path"));
-    return path ? path->toString() : QString();
-}
-
 } // namespace
 
 TEST(MediaControls, TheSoundMenuPlaysSkipsPausesSetsTheVolumeRaisesAndQuits)

@@ -27,16 +27,6 @@ std::string str(const QString &s)
     return s.toStdString();
 }
 
-// The file the player is playing, or empty while it is idle or silent.
-QString playingSong(PlayerProbe &player)
-{
-    const std::optional<QJsonValue> idle = player.get(QStringLiteral("idle-active"));
-    if (!idle || !idle->isBool() || idle->toBool())
-        return {};
-    const std::optional<QJsonValue> path = player.get(QStringLiteral("path"));
-    return path ? path->toString() : QString();
-}
-
 // Right click on the tray icon; true once the pop-up menu shows.
 bool openTrayMenu(const XSession &x, qint64 pid)
 {

@@ -516,6 +516,15 @@ std::optional<WindowId> Jukebox::waitForMainWindow(int timeoutMs) const
     return w;
 }
 
+QString playingSong(PlayerProbe &player)
+{
+    const std::optional<QJsonValue> idle = player.get(QStringLiteral("idle-active"));
+    if (!idle || !idle->isBool() || idle->toBool())
+        return {};
+    const std::optional<QJsonValue> path = player.get(QStringLiteral("path"));
+    return path ? path->toString() : QString();
+}
+
 std::vector<qint64> playersOnSocket(const QString &socketPath)
 {
     const QByteArray needle = "--input-ipc-server=" + QFile::encodeName(socketPath);

@@ -176,6 +176,9 @@ private:
     std::unique_ptr<Child> child_;
 };
 
+// The file the player is playing, or empty while it is idle or silent.
+QString playingSong(PlayerProbe &player);
+
 // Pids of players that run on this socket (their command line names it).
 std::vector<qint64> playersOnSocket(const QString &socketPath);
 bool processGone(qint64 pid);
