@@ -48,6 +48,7 @@ MediaControls::MediaControls(Playlists &lists, PlayerState &state, Transport &tr
     connect(&monitor, &PlaybackMonitor::positionRangeChanged, this, &MediaControls::lengthKnown);
     connect(&state_, &PlayerState::winampStatusChanged, this, &MediaControls::announce);
     connect(&state_, &PlayerState::volumeChanged, this, &MediaControls::announce);
+    connect(&monitor, &PlaybackMonitor::volumeTaken, this, &MediaControls::announce);
     connect(&state_, &PlayerState::shuffleChanged, this, &MediaControls::announce);
     connect(&lists_, &Playlists::activeListChanged, this, &MediaControls::announce);
     connect(&lists_, &Playlists::list1Reordered, this, &MediaControls::announce);
@@ -68,7 +69,9 @@ bool MediaControls::publish(platform::SessionBus &bus)
 
 int MediaControls::playState()
 {
-    return winamp_.QueryWinamp(2).toInt32();
+    const int32_t now = winamp_.QueryWinamp(2).toInt32();
+    // A player slow to answer has not stopped: as last read.
+    return winamp_.lastReply() == platform::PlayerReply::Unknown ? state_.WinampStatus : now;
 }
 
 void MediaControls::playPause()

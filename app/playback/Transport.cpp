@@ -80,6 +80,8 @@ bool Transport::PlaySong(int32_t index, int16_t list)
     const QString path = entryPath(line);
     if (nr == 1)
         AddToPrevSongs(index);
+    // A player that went away meanwhile is started again first.
+    winamp_.EnsureWinampRunning(uint8_t(state_.Volume));
     winamp_.AddFileToWinamp(path);
     winamp_.SendWinampCommand(kPlayLast);
     winamp_.SendWinampCommand(kPlay);

@@ -119,6 +119,9 @@ QString Playlists::FuncReadPlaylistAndDisplay(const QString &fileName, bool clea
         QString name = FuncGetSongName(lines.at(i), pathStyle);
         if (isErrorText(name)) {
             resetList(list);
+            // Nothing is left that could be saved over the file that failed.
+            if (list == 1)
+                PlaylistChanged = false;
             view(list).clear();
             return QStringLiteral("Fehler beim Laden der Playliste ") + QString::number(nr)
                    + QStringLiteral(" \"") + fileName + QStringLiteral("\" - ") + name

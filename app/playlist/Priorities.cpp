@@ -18,6 +18,9 @@ std::optional<QString> setPriorityOfSelected(Playlists &lists, int p)
         line = line.left(line.size() - 1) + QChar(u'0' + p);
         ++count;
     }
+    // Priorities are what the playlist file keeps: closing must ask about them.
+    if (count > 0)
+        lists.PlaylistChanged = true;
     return QStringLiteral("Priorität %1 bei allen markierten Einträgen (%2) gesetzt!").arg(p).arg(count);
 }
 

@@ -10,8 +10,8 @@ namespace kiva {
 class Playlists;
 class TextLine;
 
-// Gives priority p to every selected entry of list 1; the status text, or
-// nothing when the list view is empty. Does not mark the playlist changed.
+// Gives priority p to every selected entry of list 1 and marks the playlist
+// changed; the status text, or nothing when the list view is empty.
 std::optional<QString> setPriorityOfSelected(Playlists &lists, int p);
 
 // The priority and path of the current entry of list 1's view, when its line

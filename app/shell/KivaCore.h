@@ -122,10 +122,27 @@ signals:
     // back in front, or closed the normal way.
     void raiseRequested();
     void quitRequested();
+    // The user must look at the settings, for the reason given: the player
+    // at the stored path did not answer.
+    void settingsWanted(const QString &reason);
 
 private:
     void takeOverSettings(const SavedSettings &values);
-    void savePrevSongs();
+    // Starts the player at path; false with the reason when none answers.
+    bool startPlayer(const QString &path, QString &reason);
+
+    // Which values the run has: read by the start-up sequence or set since.
+    // The closing steps write only those, so that a start-up that failed
+    // half-way never overwrites the stored values it did not get to.
+    struct Known {
+        bool playlistFile = false;
+        bool musicDirectories = false;
+        bool shuffle = false;
+        bool position = false;
+        bool volume = false;
+        bool dialogPath = false;
+        bool history = false;
+    } known_;
 
     platform::Platform platform_;
     platform::SettingsStore &settings_;

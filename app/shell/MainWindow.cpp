@@ -528,6 +528,8 @@ void KivaMP3PlayerMain::connectCommands()
     connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
     connect(MenuEinstellungen, &QAction::triggered, this, [this] { showSettings(); });
+    connect(&core_, &KivaCore::settingsWanted, this,
+            [this](const QString &reason) { showSettings()->FStatus->setText(reason); });
     connect(MenuAbout, &QAction::triggered, this, [this] { windows_.small().showAbout(); });
     connect(MenuNews, &QAction::triggered, this, [this] { windows_.small().showNews(); });
     connect(MenuPlaylistID3, &QAction::triggered, this, [this] { windows_.showId3ForCurrentEntry(); });

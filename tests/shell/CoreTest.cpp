@@ -13,12 +13,11 @@ TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
     test::CoreRig rig;
     KivaCore &core = rig.core;
     const QString player = dir.write("bin/player", "#!/bin/sh\n");
-    rig.settings.values[{"Settings", "WinampPath"}] = player;
     core.player.Volume = 99;
-    QStringList seen; // the status line and the music roots as the player starts
+    QStringList seen; // the schedule and the music roots as the player starts
     rig.playerWindow.onFind = [&] {
         if (seen.isEmpty())
-            seen << core.status.text() << core.musicRoots.join('|');
+            seen << QString::number(core.updateSchedule.UpdateInterval) << core.musicRoots.join('|');
     };
 
     core.settingsSession.announceSaved({player, {}, "/musik/a\r\n/musik/b", {1, 30, 0}});
@@ -28,8 +27,9 @@ TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
     EXPECT_EQ(core.browsePath.text(), "/musik/a, /musik/b");
     EXPECT_EQ(core.musicRoots, QStringList({"/musik/a", "/musik/b"}));
     EXPECT_EQ(core.winamp.WinampPath, player); // read again from the store
+    EXPECT_EQ(core.status.text(), "Einstellungen gespeichert!");
     // Everything else is in place before the player starts.
-    EXPECT_EQ(seen, QStringList({"Einstellungen gespeichert!", "/musik/a|/musik/b"}));
+    EXPECT_EQ(seen, QStringList({"30", "/musik/a|/musik/b"}));
     EXPECT_EQ(rig.playerWindow.started, QStringList{player});
     EXPECT_EQ(rig.playerWindow.volume, 99);
 }
@@ -48,6 +48,32 @@ TEST(Core, TheTrayTooltipFollowsTheSongThatStartsWhileTheIconIsThere)
     ASSERT_TRUE(core.addTrayIcon({}));
     core.transport.PlaySong(1, 1);
     EXPECT_EQ(rig.tray.toolTips, QStringList({"Kiva MP3 Player!", "Kiva MP3 Player!: Zwei"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Core, APlayerPathIsKeptOnlyOnceAPlayerAnsweredThere)
+{
+    test::TempDir dir;
+    test::CoreRig rig;
+    KivaCore &core = rig.core;
+    const QString notAPlayer = dir.write("bin/true", "#!/bin/sh\nexit 0\n");
+    rig.playerWindow.startedProgramExits = true;
+
+    EXPECT_FALSE(core.settingsSession.announceSaved({notAPlayer, {}, "/musik", {}}));
+    EXPECT_TRUE(core.settingsSession.refusal().startsWith("Fehler: Der Player \"" + notAPlayer + "\""));
+    EXPECT_EQ(core.status.text(), core.settingsSession.refusal());
+    EXPECT_FALSE(rig.settings.has("Settings", "WinampPath"));
+    ASSERT_EQ(rig.dialogs.messages.size(), 1u); // the time-out message, and the program goes on
+
+    const QString player = dir.write("bin/player", "#!/bin/sh\n");
+    rig.playerWindow.startedProgramExits = false;
+    EXPECT_TRUE(core.settingsSession.announceSaved({player, {}, "/musik", {}}));
+    EXPECT_EQ(rig.settings.get("Settings", "WinampPath", {}), player);
+    EXPECT_EQ(core.winamp.WinampPath, player);
+    EXPECT_EQ(core.status.text(), "Einstellungen gespeichert!");
 }
 
 } // namespace

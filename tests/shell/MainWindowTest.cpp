@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "appearance/KivaMP3Settings.h"
 #include "appearance/KivaSlider.h"
 #include "shell/KivaMP3About.h"
 #include "shell/KivaMP3ID3.h"
@@ -262,7 +263,7 @@ TEST_F(MainWindowTest, PrioritiesAreShownAndSetOnTheSelection)
     EXPECT_EQ(w->core().playlists.SongList.join('|'),
               "/musik/a/Erstes Lied.mp3:2|/musik/a/Zweites.mp3:3|/musik/a/Drittes.mp3:2|/musik/a/Viertes.mp3:2");
     EXPECT_EQ(w->FStatus->text(), "Priorität 2 bei allen markierten Einträgen (3) gesetzt!");
-    EXPECT_FALSE(w->core().playlists.PlaylistChanged);
+    EXPECT_TRUE(w->core().playlists.PlaylistChanged); // closing asks about it
 
     // The option buttons do the same.
     sel.clearSelection();
@@ -403,6 +404,83 @@ TEST_F(MainWindowTest, MenusOpenTheAboutNewsAndId3Windows)
     w->core().playlists.SelectSong(1, 1);
     QTest::keyClick(w->FPlaylist, Qt::Key_Return, Qt::AltModifier);
     EXPECT_EQ(w->windows().small().id3()->FileName->text(), "/musik/a/Zweites.mp3");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, AStartUpThatFailedHalfWayLeavesWhatItDidNotReadToTheStore)
+{
+    struct Case {
+        const char *section;
+        const char *key;
+        const char *bad;
+        int step;
+    };
+    for (const Case &c : {Case{"Settings", "ShuffleStatus", "vielleicht", 11},
+                          Case{"PreviousSongs", "Prev02", "zwei", 13}}) {
+        SCOPED_TRACE(c.key);
+        settings.values.clear();
+        dialogs.messages.clear();
+        configured();
+        listFile = dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n");
+        set("PlaylistFile", listFile);
+        set("Volume", "77");
+        set("CurrentPlaylistPosition", "2");
+        set("DialogLastpath", "/daten/listen/");
+        settings.values[{"PreviousSongs", "Prev01"}] = "3";
+        settings.values[{c.section, c.key}] = c.bad;
+        const auto before = settings.values;
+
+        auto w = start();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith(
+            QStringLiteral("Fehler in Player Form Load in Zeile %1: ").arg(c.step)));
+        settings.writes = 0;
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(settings.writes, 1); // the closing steps write once
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(settings.values.value(it.key()), it.value()) << it.key().second.toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, PriorityChangesAskOnCloseAndAFailedLoadLeavesNothingToSave)
+{
+    auto w = startWithSongs();
+    w->core().playlists.SelectSong(1, 1);
+    w->FPrio[2]->click();
+    EXPECT_TRUE(w->core().playlists.PlaylistChanged);
+    dialogs.answers = {Answer::Cancel};
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Möchten Sie die Änderungen"));
+
+    // The same list, now emptied by a file that fails on a bad line, is not
+    // offered for saving over that file.
+    const QString bad = dir.write("kaputt.txt", "/musik/a/Gut.mp3:5\r\nohne Priorität\r\n");
+    dialogs.files = {bad};
+    w->BPLOpen->click();
+    ASSERT_TRUE(w->FStatus->text().startsWith("Fehler beim Laden")) << w->FStatus->text().toStdString();
+    dialogs.messages.clear();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(test::readBytes(listFile).count('\n'), 4);
+}
+
+TEST_F(MainWindowTest, APlayerThatNeverAnswersOpensTheSettingsInsteadOfEndingTheProgram)
+{
+    configured();
+    set("WinampPath", dir.write("bin/kein-player", "#!/bin/sh\nexit 0\n"));
+    playerWindow.startedProgramExits = true;
+    auto w = start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(dialogs.messages.size(), 1u); // the time-out message
+    KivaMP3Settings *s = w->windows().settings();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_TRUE(s->FStatus->text().startsWith("Fehler: Der Player")) << s->FStatus->text().toStdString();
+    EXPECT_FALSE(ended);
 }
 
 } // namespace
