@@ -249,12 +249,15 @@ void SkinControl::paintEvent(QPaintEvent *)
     QRect caption = captionRect();
     if (isDown())
         caption.translate(1, 1);
-    p.setPen(palette().color(QPalette::ButtonText));
-    p.drawText(caption, Qt::AlignCenter, text());
+    // Started on a whole pixel, as a label's text is: centring it again in
+    // its rounded box would shift every glyph by a fraction of a pixel.
+    const QRect textRect = style()->itemTextRect(fontMetrics(), caption, Qt::AlignCenter, true, text());
+    style()->drawItemText(&p, textRect, Qt::AlignLeft | Qt::AlignVCenter, palette(), true, text(),
+                          QPalette::ButtonText);
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
-        focus.rect = p.boundingRect(caption, Qt::AlignCenter, text()).adjusted(-2, 0, 2, 0) & rect();
+        focus.rect = textRect.adjusted(-2, 0, 2, 0) & rect();
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
     }
 }

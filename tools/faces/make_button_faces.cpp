@@ -67,10 +67,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
-    // Dark bodies, so that light and dark captions both read on them; the
-    // face under the mouse has a warm rim.
-    const Look normal{{70, 74, 88}, {26, 28, 34}, {120, 126, 140}};
-    const Look over{{82, 86, 102}, {34, 36, 46}, {232, 182, 64}};
+    // Nearly black bodies, so that the default olive caption and any
+    // lighter one stand out clearly; the face under the mouse has a warm
+    // rim.
+    const Look normal{{40, 42, 50}, {12, 13, 16}, {120, 126, 140}};
+    const Look over{{48, 50, 62}, {18, 19, 26}, {232, 182, 64}};
     const struct {
         const char *name;
         int width;
