@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -338,6 +340,34 @@ TEST_F(WindowColorsTest, MissingFacesAreReportedAndTheButtonsStillWork)
     dialogs.files.push_back(std::nullopt);
     QTest::keyClick(w->BPLOpen, Qt::Key_Return);
     EXPECT_EQ(dialogs.fileRequests.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WindowColorsTest, APresetMadeInTheSettingsWindowComesBackAfterARestart)
+{
+    configured();
+    KivaMP3PlayerMain *w = start();
+    w->MenuEinstellungen->trigger();
+    KivaMP3Settings *s = w->windows().settings();
+    ASSERT_NE(s, nullptr);
+    QTest::keyClick(s->LColorType, Qt::Key_Down);
+    ASSERT_EQ(s->LColorType->currentText(), "Hintergrund");
+    s->SliderRed->setValue(250);
+    s->SliderBlue->setValue(10);
+    // Shown at once, before anything is saved.
+    EXPECT_EQ(background(w->centralWidget()), QColor(250, 38, 10));
+    s->FPresetSaveAs->setText("Abend");
+    s->BPresetSaveAs->click();
+    s->BCancel->click();
+    EXPECT_EQ(background(w->centralWidget()), QColor(250, 38, 10));
+
+    w = start();
+    EXPECT_EQ(background(w->centralWidget()), QColor(250, 38, 10));
+    EXPECT_EQ(background(w->Version), QColor(250, 38, 10));
+    EXPECT_EQ(w->showSettings()->FActivePreset->text(), "Abend");
 }
 
 } // namespace
