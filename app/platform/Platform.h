@@ -10,6 +10,7 @@ class RandomSource;
 class Mp3Probe;
 class TrayIcon;
 class ProgramLauncher;
+class SystemPower;
 
 // The platform effects the program uses, handed in from the entry point
 // (RealPlatform) or from a test (doubles). Not owned; none is null.
@@ -22,6 +23,7 @@ struct Platform {
     Mp3Probe *mp3probe = nullptr;
     TrayIcon *tray = nullptr;
     ProgramLauncher *launcher = nullptr;
+    SystemPower *power = nullptr;
 };
 
 } // namespace kiva::platform

@@ -9,7 +9,7 @@ RealPlatform::RealPlatform(MpvPlayerOptions playerOptions)
 
 Platform RealPlatform::bundle()
 {
-    return Platform{&dialogs_, &clock_, &environment_, &player_, &random_, &mp3probe_, &tray_, &launcher_};
+    return Platform{&dialogs_, &clock_, &environment_, &player_, &random_, &mp3probe_, &tray_, &launcher_, &power_};
 }
 
 } // namespace kiva::platform

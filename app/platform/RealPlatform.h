@@ -8,6 +8,7 @@
 #include "ProgramLauncher.h"
 #include "QtDialogs.h"
 #include "Random.h"
+#include "SystemPower.h"
 #include "SystemTrayIcon.h"
 
 namespace kiva::platform {
@@ -31,6 +32,7 @@ private:
     Mp3ProbeLibrary mp3probe_;
     SystemTrayIcon tray_;
     DetachedLauncher launcher_;
+    LogindPower power_;
 };
 
 } // namespace kiva::platform

@@ -190,12 +190,8 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
         kUiMs));
 
     // Change the playlist: "Playliste erstellen" rebuilds it from the music folder.
-    const CommandResult found = x.helper({QStringLiteral("findtext"), QString::number(*main),
-                                          QStringLiteral("Playliste erstellen")});
-    ASSERT_TRUE(found.ok()) << "the button \"Playliste erstellen\" was not found on screen: " << found.err.constData();
-    const QList<QByteArray> xy = found.out.trimmed().split(' ');
-    ASSERT_EQ(xy.size(), 2);
-    ASSERT_TRUE(x.click(placed->x + xy[0].toInt(), placed->y + xy[1].toInt(), 1));
+    ASSERT_TRUE(x.clickText(*main, QStringLiteral("Playliste erstellen")))
+        << "the button \"Playliste erstellen\" was not found on screen";
 
     // Two songs from the tray menu after the rebuild: they make the history.
     const QString first = nextFromTrayMenu(x, app.pid(), player, playing);

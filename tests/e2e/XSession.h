@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "PrivateSystemBus.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +69,9 @@ private:
 };
 
 // Xvfb on a display number it picks itself, openbox, and (optionally) trayer.
+// Its clients see a system bus of the session's own and a recording
+// systemctl first on PATH: a program asked to switch the machine off reaches
+// nothing real.
 class XSession {
 public:
     explicit XSession(bool withTray);
@@ -80,6 +85,7 @@ public:
     QString dir() const { return dir_.path(); }
     // The environment of an X client of this session, with a home of its own.
     QProcessEnvironment clientEnvironment() const;
+    test::PrivateSystemBus &systemBus() { return *bus_; }
 
     CommandResult run(const QString &program, const QStringList &args, int timeoutMs = 10000) const;
     CommandResult xdotool(const QStringList &args) const { return run(QStringLiteral("xdotool"), args); }
@@ -99,6 +105,10 @@ public:
     std::optional<WindowId> popupMenuOf(qint64 pid) const;
 
     bool click(int x, int y, int button) const;
+    // The centre of a caption shown exactly once in the window, in root
+    // coordinates.
+    std::optional<std::pair<int, int>> textAt(WindowId w, const QString &text) const;
+    bool clickText(WindowId w, const QString &text, int button = 1) const;
     bool activate(WindowId w) const;
     bool key(const QString &keys) const;
 
@@ -111,6 +121,7 @@ private:
     QTemporaryDir dir_;
     QString display_;
     QString error_;
+    std::unique_ptr<test::PrivateSystemBus> bus_;
     std::unique_ptr<Child> xvfb_;
     std::unique_ptr<Child> wm_;
     std::unique_ptr<Child> tray_;

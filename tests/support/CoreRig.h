@@ -7,6 +7,7 @@
 #include "platform/doubles/ManualClock.h"
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingLauncher.h"
+#include "platform/doubles/RecordingPower.h"
 #include "platform/doubles/ScriptedDialogs.h"
 #include "platform/doubles/ScriptedMp3Probe.h"
 #include "platform/doubles/ScriptedRandom.h"
@@ -19,7 +20,7 @@ namespace kiva::test {
 struct PlatformDoubles {
     explicit PlatformDoubles(platform::PlayerWindowApi *player = nullptr)
         : platform{&dialogs, &clock, &environment, player ? player : &playerWindow,
-                   &random,  &mp3probe, &tray, &launcher}
+                   &random,  &mp3probe, &tray, &launcher, &power}
     {
     }
 
@@ -32,6 +33,7 @@ struct PlatformDoubles {
     platform::ScriptedMp3Probe mp3probe;
     platform::FakeTrayIcon tray;
     platform::RecordingLauncher launcher;
+    platform::RecordingPower power;
     platform::Platform platform;
 };
 
