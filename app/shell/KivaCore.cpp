@@ -39,6 +39,8 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       monitor(playlists, player, display, winamp, transport, status, test2),
       files(playlists, PlaylistFields{status, fileName1, fileName2}, *platform.dialogs, settings),
       builder(playlists, status, *platform.clock),
+      sleep(sleepText),
+      shutdown(*platform.power),
       platform_(platform),
       settings_(settings)
 {
@@ -47,10 +49,17 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
             platform_.tray->setToolTip(trayTooltipFor(name));
     });
     connect(&settingsSession, &SettingsSession::saved, this, &KivaCore::takeOverSettings);
+    connect(&sleep, &SleepMode::shutdownRequested, this, &KivaCore::ShutdownComputer);
+    connect(&monitor, &PlaybackMonitor::shutdownRequested, this, &KivaCore::ShutdownComputer);
     monitor.tmrTime.start();
 }
 
 KivaCore::~KivaCore() = default;
+
+void KivaCore::ShutdownComputer()
+{
+    shutdown.ShutdownWindows(1);
+}
 
 void KivaCore::FuncSetEnv()
 {

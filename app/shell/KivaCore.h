@@ -11,6 +11,8 @@
 #include "playlist/PlaylistFiles.h"
 #include "playlist/Playlists.h"
 #include "playlist/Priorities.h"
+#include "sleep/Shutdown.h"
+#include "sleep/SleepMode.h"
 #include "update/UpdateSchedule.h"
 
 #include <QIcon>
@@ -52,7 +54,6 @@ public:
     bool firstRun = false;
     // The key code of the last key pressed in the main window (27: Escape).
     uint16_t LastKeyCode = 0;
-    QString rememberedSleepTime; // the sleep time box's text at start
 
     // Lines of text the windows show.
     TextLine status;        // FStatus of the main window
@@ -75,7 +76,13 @@ public:
     PlaylistBuilder builder;
     SettingsSession settingsSession;
     UpdateSchedule updateSchedule;
+    SleepMode sleep;
+    ShutdownModule shutdown;
     QStringList musicRoots; // the directories of FBrowsePath
+
+    // Shuts the computer down and powers it off: the end of the sleep mode
+    // and of list 2 when asked for.
+    void ShutdownComputer();
 
     // Reads the player path again and splits the directory text.
     void FuncSetEnv();
