@@ -13,14 +13,6 @@ using Logind = kiva::test::PrivateSystemBus::Logind;
 
 namespace {
 
-constexpr int kStartMs = 45000;
-constexpr int kUiMs = 20000;
-
-std::string str(const QStringList &l)
-{
-    return l.join(QStringLiteral(" | ")).toStdString();
-}
-
 TEST(SleepMode, ArmedInTheWindowSwitchesOffOnceAfterItsMinute)
 {
     XSession x(true);
@@ -50,8 +42,8 @@ TEST(SleepMode, ArmedInTheWindowSwitchesOffOnceAfterItsMinute)
     EXPECT_GE(armed.elapsed(), 55000) << "switched off before the minute was over";
     QThread::msleep(3000);
     EXPECT_EQ(bus.logindCalls(), QStringList{QStringLiteral("org.freedesktop.login1.Manager.PowerOff(false)")})
-        << str(bus.logindCalls());
-    EXPECT_EQ(bus.systemctlCalls(), QStringList()) << str(bus.systemctlCalls());
+        << joined(bus.logindCalls());
+    EXPECT_EQ(bus.systemctlCalls(), QStringList()) << joined(bus.systemctlCalls());
     // The system would end the program; the stand-in leaves it running.
     EXPECT_TRUE(app.running());
 }

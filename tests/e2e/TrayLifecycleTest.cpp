@@ -16,10 +16,6 @@ using namespace kiva::e2e;
 
 namespace {
 
-// The program under test is an ASan build: start-up and player start are slow.
-constexpr int kStartMs = 45000;
-constexpr int kUiMs = 20000;
-
 const QString kPromptTitle = QStringLiteral("^Kiva MP3Player$");
 
 std::string str(const QString &s)

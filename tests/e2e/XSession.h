@@ -24,6 +24,16 @@ namespace kiva::e2e {
 
 using WindowId = quint64;
 
+// The program under test is an ASan build: start-up and player start are slow.
+inline constexpr int kStartMs = 45000;
+inline constexpr int kUiMs = 20000;
+
+// Lines joined for a failure message.
+inline std::string joined(const QStringList &lines)
+{
+    return lines.join(QStringLiteral(" | ")).toStdString();
+}
+
 struct CommandResult {
     bool finished = false;
     int exitCode = -1;
