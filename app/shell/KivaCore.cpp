@@ -41,6 +41,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       builder(playlists, status, *platform.clock),
       sleep(sleepText),
       shutdown(*platform.power),
+      playlist2(playlists, transport, priorities, files, fileName2, status, *platform.dialogs),
       platform_(platform),
       settings_(settings)
 {

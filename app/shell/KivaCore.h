@@ -11,6 +11,7 @@
 #include "playlist/PlaylistFiles.h"
 #include "playlist/Playlists.h"
 #include "playlist/Priorities.h"
+#include "search/SecondPlaylist.h"
 #include "sleep/Shutdown.h"
 #include "sleep/SleepMode.h"
 #include "update/UpdateSchedule.h"
@@ -78,6 +79,7 @@ public:
     UpdateSchedule updateSchedule;
     SleepMode sleep;
     ShutdownModule shutdown;
+    SecondPlaylist playlist2;
     QStringList musicRoots; // the directories of FBrowsePath
 
     // Shuts the computer down and powers it off: the end of the sleep mode
