@@ -501,6 +501,7 @@ void KivaMP3PlayerMain::connectCommands()
     connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
     connect(MenuEinstellungen, &QAction::triggered, this, [this] { showSettings(); });
+    connect(BPlaylist2, &QPushButton::clicked, this, [this] { windows_.togglePlaylist2(); });
 }
 
 void KivaMP3PlayerMain::connectTray()
@@ -597,6 +598,7 @@ void KivaMP3PlayerMain::changeEvent(QEvent *event)
         });
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
         FPlaylist->setFocus();
+        windows_.mainActivated();
     }
 }
 
