@@ -6,14 +6,19 @@
 
 namespace kiva::bench {
 
-// Benchmarks run unattended: a message goes to stderr and is answered Ok,
-// a file dialog is cancelled.
+// Benchmarks run unattended: a message goes to stderr (unless told not to)
+// and is answered with `answer`, a file dialog is cancelled.
 class SilentDialogs final : public platform::Dialogs {
 public:
-    platform::MessageAnswer message(const QString &text, platform::MessageButtons, const QString &) override
+    platform::MessageAnswer answer = platform::MessageAnswer::Ok;
+    bool echo = true;
+
+    platform::MessageAnswer message(const QString &text, platform::MessageButtons, const QString &,
+                                    std::optional<platform::MessageAnswer>) override
     {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return platform::MessageAnswer::Ok;
+        if (echo)
+            std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return answer;
     }
     std::optional<QString> openFile(const platform::FileDialogRequest &) override { return std::nullopt; }
     std::optional<QString> saveFile(const platform::FileDialogRequest &) override { return std::nullopt; }

@@ -1,6 +1,7 @@
 // Building and updating a playlist from a generated music tree of 30,000
-// files (24,000 songs) in 3,300 folders, against `find` on the same tree,
-// and the playlist sort against std::sort.
+// files (24,000 songs) in 3,300 folders, against `find` on the same tree;
+// the update after the whole tree moved against the build of the moved
+// tree; and the playlist sort against std::sort.
 #include "BenchSupport.h"
 #include "platform/Clock.h"
 #include "playlist/MusicFolders.h"
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 using namespace kiva;
@@ -117,17 +119,34 @@ int main(int argc, char **argv)
         walk.walk(root);
     });
 
-    QString buildStatus;
-    const double build = bench::medianSeconds(runs, [&] {
-        builder.CreatePlaylist({root});
-        QApplication::processEvents();
-        buildStatus = status.text();
-    });
-    QString updateStatus;
-    const double update = bench::medianSeconds(runs, [&] {
-        builder.UpdatePlaylist({root});
-        QApplication::processEvents();
-        updateStatus = status.text();
+    // One build or update as the window runs it, with the status it leaves.
+    const auto timed = [&](QString &lastStatus, const std::function<void()> &run) {
+        return bench::medianSeconds(runs, [&] {
+            run();
+            QApplication::processEvents();
+            lastStatus = status.text();
+        });
+    };
+    QString buildStatus, updateStatus;
+    const double build = timed(buildStatus, [&] { builder.CreatePlaylist({root}); });
+    const double update = timed(updateStatus, [&] { builder.UpdatePlaylist({root}); });
+
+    // The whole collection moved to a new root: no old path is found again,
+    // the case that once cost old × new comparisons. Against the build of
+    // the moved tree.
+    QStringList beforeMove = lists.SongList;
+    for (qsizetype i = 0; i < beforeMove.size(); i += 3)
+        beforeMove[i].back() = QLatin1Char('2');
+    const QString moved = dir.filePath(QStringLiteral("Musik verschoben"));
+    if (!QDir().rename(root, moved)) {
+        std::printf("cannot move the tree\n");
+        return 1;
+    }
+    QString movedBuildStatus, movedUpdateStatus;
+    const double movedBuild = timed(movedBuildStatus, [&] { builder.CreatePlaylist({moved}); });
+    const double movedUpdate = timed(movedUpdateStatus, [&] {
+        lists.SongList = beforeMove;
+        builder.UpdatePlaylist({moved});
     });
 
     // 32,767 shuffled entries, copied and detached before each timed sort.
@@ -167,11 +186,15 @@ int main(int argc, char **argv)
     std::printf("  ratio build/find:             %8.2f x\n", build / findTime);
     std::printf("  update:                       %8.1f ms  (%s)\n", update * 1000, qPrintable(updateStatus));
     std::printf("  ratio update/build:           %8.2f x\n", update / build);
+    std::printf("  every song moved, build:      %8.1f ms  (%s)\n", movedBuild * 1000, qPrintable(movedBuildStatus));
+    std::printf("  every song moved, update:     %8.1f ms  (%s)\n", movedUpdate * 1000, qPrintable(movedUpdateStatus));
+    std::printf("  ratio moved update/build:     %8.2f x\n", movedUpdate / movedBuild);
     std::printf("  QuickSort, 32,767 entries:    %8.1f ms\n", sortOurs * 1000);
     std::printf("  std::sort, 32,767 entries:    %8.1f ms\n", sortStd * 1000);
     std::printf("  ratio QuickSort/std::sort:    %8.2f x\n", sortOurs / sortStd);
     bench::verdict("build no slower than find", build <= findTime);
     bench::verdict("update within 1.3x of build", update <= 1.3 * build);
+    bench::verdict("update of a moved collection within 1.3x of its build", movedUpdate <= 1.3 * movedBuild);
     bench::verdict("sort within 2x of std::sort", sortOurs <= 2 * sortStd);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The cost of talking to the real player: one query through WinampModule and
-// the player layer against a bare IPC round trip, one monitor tick, and the
-// start of the player against mpv's own process start.
+// the player layer against a bare IPC round trip, one monitor tick, the
+// longest monitor round while the player stops answering, and the start of
+// the player against mpv's own process start.
 
 #include "BareMpvClient.h"
 #include "BenchSupport.h"
@@ -143,7 +144,34 @@ int main(int argc, char **argv)
         for (uint8_t code : {2, 4, 11, 10, 3, 3, 4})
             module.QueryWinamp(code);
     });
+
+    // The same round while the player stops answering (stopped by a
+    // signal, its connection open) and after it goes on: the longest round
+    // is what the window would freeze for.
+    const uint8_t roundCodes[] = {2, 4, 11, 10, 3, 3, 4};
+    const auto round = [&](int &unknown) {
+        const auto t0 = Clock::now();
+        for (uint8_t code : roundCodes) {
+            module.QueryWinamp(code);
+            unknown += module.lastReply() == platform::PlayerReply::Unknown;
+        }
+        return bench::secondsSince(t0);
+    };
     const qint64 pid = bridge.lastStartedPid();
+    int unknownAnswering = 0, unknownStopped = 0, unknownAfter = 0;
+    double longestAnswering = 0, longestStopped = 0;
+    for (int i = 0; i < 200; ++i)
+        longestAnswering = std::max(longestAnswering, round(unknownAnswering));
+    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    const int stoppedRounds = 8;
+    for (int i = 0; i < stoppedRounds; ++i)
+        longestStopped = std::max(longestStopped, round(unknownStopped));
+    ::kill(static_cast<pid_t>(pid), SIGCONT);
+    QThread::msleep(50);
+    round(unknownAfter); // takes in the late answers
+    unknownAfter = 0;
+    round(unknownAfter);
+
     module.SendWinampCommand(40001);
     waitGone(pid);
 
@@ -152,10 +180,17 @@ int main(int argc, char **argv)
     std::printf("  %-44s median %8.1f us   p99 %8.1f us   %.2fx bare\n", "QueryWinamp(4) position", us(query.median), us(query.p99), query.median / rawTrip.median);
     std::printf("  %-44s median %8.1f us   p99 %8.1f us   %.2fx bare\n", "QueryWinamp(2) play state", us(state.median), us(state.p99), state.median / rawTrip.median);
     std::printf("  %-44s median %8.1f us   p99 %8.1f us   %.2fx bare\n", "monitor tick (7 queries)", us(tick.median), us(tick.p99), tick.median / rawTrip.median);
+    std::printf("  %-44s longest %7.1f ms   %d of %d answers unknown\n", "monitor round, player answering",
+                longestAnswering * 1e3, unknownAnswering, 200 * 7);
+    std::printf("  %-44s longest %7.1f ms   %d of %d answers unknown\n", "monitor round, player stopped answering",
+                longestStopped * 1e3, unknownStopped, stoppedRounds * 7);
+    std::printf("  %-44s %d of 7 answers unknown\n", "monitor round once it answers again", unknownAfter);
     std::printf("  %-44s median %8.1f ms\n", "mpv --version (process start)", version * 1e3);
     std::printf("  %-44s median %8.1f ms   %.2fx mpv --version\n", "StartWinamp to a usable player", start * 1e3, start / version);
     bench::verdict("one query within 2x the bare round trip", query.median <= 2 * rawTrip.median);
     bench::verdict("one tick within 10x the bare round trip", tick.median <= 10 * rawTrip.median);
     bench::verdict("start-up within 1.5x of mpv's own process start", start <= 1.5 * version);
+    bench::verdict("longest round against a player that stops answering at most 0.3 s",
+                   longestStopped <= 0.3 && unknownStopped == stoppedRounds * 7);
     return 0;
 }

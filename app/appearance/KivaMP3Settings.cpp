@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace kiva {
@@ -99,7 +101,12 @@ void KivaMP3Settings::present()
 
 QString KivaMP3Settings::userMP3DirectoryText() const
 {
-    return DirectoryStoredText(FUserMP3Directory->toPlainText());
+    // Line by line as typed: toPlainText() would turn a no-break space in a
+    // folder's name into a blank.
+    QStringList lines;
+    for (QTextBlock b = FUserMP3Directory->document()->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return DirectoryStoredText(lines.join(QLatin1Char('\n')));
 }
 
 void KivaMP3Settings::buildControls()
@@ -407,12 +414,15 @@ void KivaMP3Settings::BSaveAndClose_Click()
     UpdateIntervalRemind = RemindDays(FUpdateIntervalRemind->currentText());
 
     const QString directories = userMP3DirectoryText();
-    bool stored = store_.save(keys::WinampPath, player);
-    stored &= store_.save(keys::BGImagePath, picture);
-    stored &= store_.save(keys::UserMP3Directory, directories);
-    stored &= store_.saveNumber(keys::UpdateMode, UpdateMode);
-    stored &= store_.saveNumber(keys::UpdateInterval, UpdateInterval);
-    stored &= store_.saveNumber(keys::UpdateIntervalRemind, UpdateIntervalRemind);
+    // The player path is stored by the program once a player answered at it.
+    using platform::SettingsValue;
+    const bool stored = store_.saveAll({
+        SettingsValue::of(keys::BGImagePath, picture),
+        SettingsValue::of(keys::UserMP3Directory, directories),
+        SettingsValue::of(keys::UpdateMode, QString::number(UpdateMode)),
+        SettingsValue::of(keys::UpdateInterval, QString::number(UpdateInterval)),
+        SettingsValue::of(keys::UpdateIntervalRemind, QString::number(UpdateIntervalRemind)),
+    });
     if (!stored) {
         // Nothing is reported as saved that the next start would not find.
         FStatus->setText(QStringLiteral("Fehler: Die Einstellungen konnten nicht gespeichert werden!"));
@@ -423,9 +433,18 @@ void KivaMP3Settings::BSaveAndClose_Click()
     // afterwards.
     QPointer<KivaMP3Settings> self(this);
     setEnabled(false);
-    session_.announceSaved({player, picture, directories, {UpdateMode, UpdateInterval, UpdateIntervalRemind}});
-    if (self)
+    const bool taken =
+        session_.announceSaved({player, picture, directories, {UpdateMode, UpdateInterval, UpdateIntervalRemind}});
+    if (!self)
+        return;
+    if (taken) {
         close();
+        return;
+    }
+    // The player did not answer: the user corrects the path here.
+    setEnabled(true);
+    FStatus->setText(session_.refusal());
+    present();
 }
 
 } // namespace kiva

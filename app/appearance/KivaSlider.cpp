@@ -1,5 +1,6 @@
 #include "KivaSlider.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -82,10 +83,34 @@ void KivaSlider::setTarget(float target)
 
 void KivaSlider::glideTick()
 {
+    // A release lost to another window must not keep the monitor stopped.
+    if (dragging_ && !(QGuiApplication::mouseButtons() & Qt::LeftButton))
+        dropDrag();
     if (slider::glideStep(glide_, target_))
         update();
-    else
+    else if (!dragging_)
         timer_->stop();
+}
+
+void KivaSlider::dropDrag()
+{
+    if (!dragging_)
+        return;
+    dragging_ = false;
+    emit released(false, 0);
+}
+
+void KivaSlider::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    dropDrag();
+}
+
+bool KivaSlider::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowDeactivate)
+        dropDrag();
+    return QWidget::event(event);
 }
 
 QSize KivaSlider::sizeHint() const
@@ -137,8 +162,10 @@ void KivaSlider::paintEvent(QPaintEvent *)
 void KivaSlider::mousePressEvent(QMouseEvent *event)
 {
     setTarget(twipsAt(event));
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = true;
         emit pressed();
+    }
 }
 
 void KivaSlider::mouseMoveEvent(QMouseEvent *event)
@@ -150,6 +177,7 @@ void KivaSlider::mouseMoveEvent(QMouseEvent *event)
 void KivaSlider::mouseReleaseEvent(QMouseEvent *event)
 {
     const float x = twipsAt(event);
+    dragging_ = false;
     setTarget(x);
     const std::optional<int32_t> seconds = slider::jumpSeconds(sliderMax_, x, sliderWidth_);
     emit released(seconds.has_value(), seconds.value_or(0));

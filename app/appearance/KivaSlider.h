@@ -53,7 +53,9 @@ signals:
     // The left button went down on the knob's bar.
     void pressed();
     // The button came up; jump says whether the place names a position of
-    // the song, seconds which one.
+    // the song, seconds which one. Also, without a jump, when a drag ends
+    // without its release (the window hid or lost the input, or a glide
+    // tick finds the left button up).
     void released(bool jump, int32_t seconds);
 
 public:
@@ -64,6 +66,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     double dpi() const;
@@ -73,6 +77,9 @@ private:
     QTimer *timer_ = nullptr;
     slider::Glide glide_;
     void setTarget(float target);
+    // Ends a drag whose release never came.
+    void dropDrag();
+    bool dragging_ = false;
     float target_ = 0.0f;
     int16_t sliderMax_ = 0;
     int16_t sliderWidth_ = kInitialSliderWidth;

@@ -30,14 +30,26 @@ public:
     std::array<QString, 99> PresetNames;
     QStringList PresetListEntries;
 
-    // The values are in the store; the program takes them over.
-    void announceSaved(const SavedSettings &values) { emit saved(values); }
+    // The values are in the store; the program takes them over. False when
+    // it refused them (refusal() says why): the window then stays open.
+    bool announceSaved(const SavedSettings &values)
+    {
+        refusal_.clear();
+        emit saved(values);
+        return refusal_.isEmpty();
+    }
+    // Called while the program takes the values over.
+    void refuse(const QString &reason) { refusal_ = reason; }
+    const QString &refusal() const { return refusal_; }
     // A picture to show at once, before saving; "" removes the picture.
     void showBackgroundImage(const QString &path) { emit backgroundImageChosen(path); }
 
 signals:
     void saved(const kiva::SavedSettings &values);
     void backgroundImageChosen(const QString &path);
+
+private:
+    QString refusal_;
 };
 
 } // namespace kiva

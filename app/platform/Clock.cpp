@@ -1,12 +1,25 @@
 #include "Clock.h"
 
-#include <QTime>
+#include <QDateTime>
 
 namespace kiva::platform {
 
+namespace {
+constexpr long long kMsPerDay = 86400000;
+constexpr long long kOffsetRecheckMs = 60000;
+} // namespace
+
 double SystemClock::secondsSinceMidnight() const
 {
-    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    const long long now = QDateTime::currentMSecsSinceEpoch();
+    // Looking the zone up reads its file on every call, which a report timing
+    // each of thousands of songs would pay each time; once a minute is enough
+    // to follow a change to or from summer time.
+    if (offsetCheckedAt_ < 0 || now < offsetCheckedAt_ || now - offsetCheckedAt_ >= kOffsetRecheckMs) {
+        offsetMs_ = QDateTime::fromMSecsSinceEpoch(now).offsetFromUtc() * 1000LL;
+        offsetCheckedAt_ = now;
+    }
+    return double(((now + offsetMs_) % kMsPerDay + kMsPerDay) % kMsPerDay) / 1000.0;
 }
 
 double elapsedSeconds(double t0, double t1)

@@ -1,5 +1,7 @@
 #include "CodePage.h"
 
+#include <QStringDecoder>
+
 namespace kiva::platform {
 
 namespace {
@@ -40,10 +42,18 @@ int validSequenceLength(const unsigned char *p, qsizetype left, char32_t &cp)
 
 } // namespace
 
+QString decodeUtf8(QByteArrayView validUtf8)
+{
+    if (!validUtf8.startsWith(QByteArrayView("\xEF\xBB\xBF")))
+        return QString::fromUtf8(validUtf8);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(validUtf8);
+}
+
 QString decodeCodePage(QByteArrayView bytes)
 {
     if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
+        return decodeUtf8(bytes);
     QString out;
     out.reserve(bytes.size());
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());

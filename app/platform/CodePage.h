@@ -13,4 +13,8 @@ namespace kiva::platform {
 QString decodeCodePage(QByteArrayView bytes);
 QByteArray encodeCodePage(const QString &text);
 
+// Bytes already known to be valid UTF-8. A leading byte order mark stays a
+// character (QString::fromUtf8 would drop it and with it a byte of the name).
+QString decodeUtf8(QByteArrayView validUtf8);
+
 } // namespace kiva::platform

@@ -18,12 +18,15 @@ struct FileDialogRequest {
 };
 
 // Message boxes and the file dialogs. An empty title means the program's title.
+// CR alone separates lines in a message text, as CR LF and LF do.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
+    // defaultButton: the answer Enter gives; nullopt leaves the first button.
     virtual MessageAnswer message(const QString &text,
                                   MessageButtons buttons = MessageButtons::Ok,
-                                  const QString &title = {}) = 0;
+                                  const QString &title = {},
+                                  std::optional<MessageAnswer> defaultButton = std::nullopt) = 0;
     // nullopt when the user cancels.
     virtual std::optional<QString> openFile(const FileDialogRequest &request) = 0;
     // Asks before an existing file is replaced; nullopt when cancelled.

@@ -27,6 +27,7 @@ QString Mp3ProbeLibrary::besideProgram() const
 
 bool Mp3ProbeLibrary::available()
 {
+    const std::lock_guard lock(bindLock_);
     if (function_ != nullptr || library_.isLoaded())
         return true;
     if (QFileInfo(besideProgram()).isFile())
@@ -38,8 +39,9 @@ bool Mp3ProbeLibrary::available()
     return library_.load();
 }
 
-std::int32_t Mp3ProbeLibrary::probe(const QString &path, Result &result)
+Mp3ProbeLibrary::Function Mp3ProbeLibrary::resolve()
 {
+    const std::lock_guard lock(bindLock_);
     if (function_ == nullptr && !resolveFailed_) {
         if (!library_.isLoaded()) {
             const QString beside = besideProgram();
@@ -51,11 +53,19 @@ std::int32_t Mp3ProbeLibrary::probe(const QString &path, Result &result)
         // asking the loader again per song would only slow a report down.
         resolveFailed_ = function_ == nullptr;
     }
-    if (function_ == nullptr)
+    return function_;
+}
+
+std::int32_t Mp3ProbeLibrary::probe(const QString &path, Result &result)
+{
+    Function f = function_;
+    if (f == nullptr)
+        f = resolve();
+    if (f == nullptr)
         return Unavailable;
     const QByteArray encoded = encodeCodePage(path);
-    return function_(encoded.constData(), &result.averageBitrate, &result.flags,
-                     &result.playTime, result.histogram.data());
+    return f(encoded.constData(), &result.averageBitrate, &result.flags, &result.playTime,
+             result.histogram.data());
 }
 
 } // namespace kiva::platform

@@ -4,7 +4,9 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 namespace kiva::platform {
 
@@ -29,7 +31,8 @@ public:
     // when it cannot.
     virtual bool available() = 0;
     // Analyses one file. On Unreadable the histogram keeps what the caller
-    // put there; on Unavailable nothing in result is touched.
+    // put there; on Unavailable nothing in result is touched. May be called
+    // from several threads at once.
     virtual std::int32_t probe(const QString &path, Result &result) = 0;
 };
 
@@ -44,10 +47,13 @@ private:
     using Function = std::int32_t (*)(const char *, std::int32_t *, std::int32_t *,
                                       std::int32_t *, std::int32_t *);
     QString besideProgram() const;
+    Function resolve();
 
     QString programDirectory_;
+    // Binding happens once, under the lock; calls run without it.
+    std::mutex bindLock_;
     QLibrary library_;
-    Function function_ = nullptr;
+    std::atomic<Function> function_ = nullptr;
     bool resolveFailed_ = false;
 };
 

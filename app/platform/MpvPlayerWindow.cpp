@@ -14,11 +14,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <initializer_list>
 #include <map>
 #include <optional>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -46,25 +46,57 @@ bool fillAddress(const QString &path, sockaddr_un &address)
     return true;
 }
 
-// A non-blocking connected socket, or -1 with errno set.
-int connectTo(const QString &path)
+int millisecondsLeft(Deadline deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
+    if (left.count() <= 0)
+        return 0;
+    return static_cast<int>((left.count() + 999) / 1000);
+}
+
+// A connected non-blocking socket, or -1 with errno set. Never waits past
+// the deadline: a listener whose queue is full because it takes no
+// connections counts as not there (ETIMEDOUT).
+int connectTo(const QString &path, Deadline deadline)
 {
     sockaddr_un address;
     if (!fillAddress(path, address)) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
-        const int error = errno;
+    const auto fail = [fd](int error) {
         ::close(fd);
         errno = error;
         return -1;
+    };
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+            return fd;
+        const int error = errno;
+        if (error == EINTR)
+            continue;
+        if (error == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            const int ms = millisecondsLeft(deadline);
+            if (ms == 0 || ::poll(&p, 1, ms) <= 0)
+                return fail(ETIMEDOUT);
+            int soError = 0;
+            socklen_t length = sizeof soError;
+            if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &length) != 0)
+                soError = errno;
+            return soError == 0 ? fd : fail(soError);
+        }
+        // A local socket answers a full queue with EAGAIN instead of
+        // waiting: try again until the deadline.
+        if (error != EAGAIN)
+            return fail(error);
+        if (millisecondsLeft(deadline) == 0)
+            return fail(ETIMEDOUT);
+        ::poll(nullptr, 0, 1);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    return fd;
 }
 
 bool isSocketFile(const QString &path)
@@ -74,11 +106,11 @@ bool isSocketFile(const QString &path)
 }
 
 // A socket file nobody listens on any more is left behind by a killed player.
-void removeStaleSocket(const QString &path)
+void removeStaleSocket(const QString &path, Deadline deadline)
 {
     if (!isSocketFile(path))
         return;
-    const int fd = connectTo(path);
+    const int fd = connectTo(path, deadline);
     if (fd >= 0) {
         ::close(fd);
         return;
@@ -185,6 +217,11 @@ public:
     // The same with each command array already written as JSON text.
     std::vector<Reply> callText(const std::vector<QByteArray> &commands, Deadline deadline)
     {
+        // A player that let a request time out is not asked again until it
+        // answers: one stalled player costs one timeout, not one for every
+        // request of every tick.
+        if (stalled_)
+            return std::vector<Reply>(commands.size());
         std::vector<int64_t> ids;
         QByteArray out;
         for (const QByteArray &command : commands) {
@@ -193,13 +230,8 @@ public:
             pending_[id] = Reply{};
             out += "{\"command\":" + command + ",\"request_id\":" + QByteArray::number(id) + "}\n";
         }
-        if (write(out, deadline)) {
-            while (alive() && !allAnswered(ids) && readSome(deadline)) {
-            }
-        }
-        // A player that let a request time out is taken as gone until it
-        // says something again: one stalled player must not cost a timeout
-        // for every request of every tick.
+        if (write(out, deadline))
+            readUntil(deadline, [&] { return allAnswered(ids); });
         if (alive() && !allAnswered(ids))
             stalled_ = true;
         std::vector<Reply> replies;
@@ -221,38 +253,44 @@ public:
     }
 
     // Takes in what has arrived, without waiting; notices a player that went away.
-    void drain() { readSome(SteadyClock::now()); }
+    // Reads what has arrived, to its end: events queued before the player
+    // died would otherwise hide the closed connection behind them. Bounded,
+    // so that a player flooding events cannot hold the caller.
+    void drain()
+    {
+        for (int chunk = 0; chunk < 64 && readSome(SteadyClock::now()); ++chunk) {
+        }
+    }
 
     bool waitForIdle(Deadline deadline)
     {
-        while (alive() && !idleSeen_ && readSome(deadline)) {
-        }
+        readUntil(deadline, [&] { return idleSeen_; });
         return idleSeen_;
     }
 
     // Until the player closes its end.
     bool waitForClose(Deadline deadline)
     {
-        while (alive() && readSome(deadline)) {
-        }
+        readUntil(deadline, [] { return false; });
         return !alive();
     }
 
 private:
+    // Reads until done or the deadline, whatever arrives meanwhile: a peer
+    // that keeps talking without saying what we wait for does not hold us.
+    template <typename Done>
+    void readUntil(Deadline deadline, Done done)
+    {
+        while (alive() && !done() && SteadyClock::now() < deadline && readSome(deadline)) {
+        }
+    }
+
     bool allAnswered(const std::vector<int64_t> &ids) const
     {
         for (int64_t id : ids)
             if (!pending_.at(id).answered)
                 return false;
         return true;
-    }
-
-    static int millisecondsLeft(Deadline deadline)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now());
-        if (left.count() <= 0)
-            return 0;
-        return static_cast<int>((left.count() + 999) / 1000);
     }
 
     bool write(const QByteArray &bytes, Deadline deadline)
@@ -287,7 +325,6 @@ private:
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
             if (n > 0) {
                 in_.append(buffer, n);
-                stalled_ = false;
                 parseLines();
                 return true;
             }
@@ -348,6 +385,8 @@ private:
                 idleSeen_ = true;
             return;
         }
+        // Any answer, even a late one, shows the player takes requests again.
+        stalled_ = false;
         const QJsonValue id = object.value(QStringLiteral("request_id"));
         if (!id.isDouble())
             return;
@@ -374,7 +413,11 @@ MpvPlayerWindow::MpvPlayerWindow(MpvPlayerOptions options) : options_(std::move(
         options_.socketPath = defaultPlayerSocketPath();
 }
 
-MpvPlayerWindow::~MpvPlayerWindow() = default;
+MpvPlayerWindow::~MpvPlayerWindow()
+{
+    if (startedFd_ >= 0)
+        ::close(startedFd_);
+}
 
 QStringList MpvPlayerWindow::startArguments() const
 {
@@ -414,11 +457,12 @@ PlayerHandle MpvPlayerWindow::findWindow(const QString &)
             return handle_;
         close();
     }
-    const int fd = connectTo(options_.socketPath);
+    // Connecting and the probe share one time limit.
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    const int fd = connectTo(options_.socketPath, deadline);
     if (fd < 0)
         return 0;
     auto connection = std::make_unique<Connection>(fd);
-    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
     const std::vector<Reply> r = connection->call(
         {getProperty("pid"), getProperty("idle-active"), getProperty("playlist-count")}, deadline);
     const qint64 pid = r[0].isNumber() ? r[0].data.toInteger() : 0;
@@ -449,21 +493,32 @@ PlayerHandle MpvPlayerWindow::findWindow(const QString &)
 
 bool MpvPlayerWindow::usable(PlayerHandle window)
 {
-    if (window == 0 || window != handle_ || !connection_)
-        return false;
-    connection_->drain(); // notices a player that went away since the last call
-    if (!connection_->alive()) {
-        close();
+    if (window == 0 || window != handle_ || !connection_) {
+        lastReply_ = PlayerReply::NoPlayer;
         return false;
     }
-    return !connection_->stalled();
+    connection_->drain(); // notices a player that went away since the last call
+    settle();
+    return lastReply_ == PlayerReply::Answered;
+}
+
+void MpvPlayerWindow::settle()
+{
+    if (!connection_ || !connection_->alive()) {
+        close();
+        lastReply_ = PlayerReply::NoPlayer;
+        return;
+    }
+    lastReply_ = connection_->stalled() ? PlayerReply::Unknown : PlayerReply::Answered;
 }
 
 int32_t MpvPlayerWindow::sendMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam)
 {
-    if (message != kMsgUser || !usable(window))
+    if (!usable(window) || message != kMsgUser)
         return 0;
-    return request(wParam, lParam);
+    const int32_t answer = request(wParam, lParam);
+    settle();
+    return lastReply_ == PlayerReply::Answered ? answer : 0;
 }
 
 int32_t MpvPlayerWindow::playState()
@@ -569,6 +624,7 @@ int32_t MpvPlayerWindow::sendCopyData(PlayerHandle window, const CopyDataRecord 
     // it is parsed as a command or an option.
     const Reply r = connection_->callText(
         {"[\"loadfile\"," + jsonStringOfBytes(bytes) + ",\"append\"]"}, deadline)[0];
+    settle();
     return r.success ? 1 : 0;
 }
 
@@ -578,6 +634,9 @@ bool MpvPlayerWindow::postMessage(PlayerHandle window, uint32_t message, int32_t
         return false;
     if (message == kMsgCommand)
         command(wParam);
+    // Closing the player leaves no connection, and is what was asked.
+    if (connection_)
+        settle();
     return true;
 }
 
@@ -635,6 +694,7 @@ QString MpvPlayerWindow::windowText(PlayerHandle window)
          getProperty("metadata/by-key/artist"), getProperty("metadata/by-key/title"),
          getProperty("pause")},
         deadline);
+    settle();
     if (!r[0].answered)
         return {};
     const QString suffix = QStringLiteral(" - Winamp");
@@ -656,7 +716,8 @@ void MpvPlayerWindow::startProgram(const QString &path)
 {
     if (options_.socketPath.isEmpty())
         throw PlayerFailure(QStringLiteral("No private directory for the player's socket"), EACCES);
-    removeStaleSocket(options_.socketPath);
+    removeStaleSocket(options_.socketPath,
+                      SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs));
 
     QProcess process;
     process.setProgram(path);
@@ -673,6 +734,22 @@ void MpvPlayerWindow::startProgram(const QString &path)
     }
     lastStartedPid_ = pid;
     startSettled_ = false;
+    // The started program is no child of ours (it is started detached), so
+    // its end is watched through a descriptor that becomes readable when it
+    // ends; unlike its number, that descriptor is never reused.
+    if (startedFd_ >= 0)
+        ::close(startedFd_);
+    startedFd_ = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    startedGone_ = startedFd_ < 0 && errno == ESRCH;
+}
+
+bool MpvPlayerWindow::startedProgramEnded()
+{
+    if (startedFd_ >= 0) {
+        pollfd p{startedFd_, POLLIN, 0};
+        startedGone_ = ::poll(&p, 1, 0) > 0;
+    }
+    return startedGone_;
 }
 
 } // namespace kiva::platform

@@ -12,8 +12,11 @@ struct MpvPlayerOptions {
     // defaultPlayerSocketPath). Tests give their own so that they never meet
     // the user's player.
     QString socketPath;
-    // The longest any one request waits for the player's answer.
-    int requestTimeoutMs = 1000;
+    // The longest any one request, or a connect with its first requests,
+    // waits for the player. The monitor asks several things every tick and
+    // must be done well within a third of a second even when the player
+    // stops answering; the player answers in well under a millisecond.
+    int requestTimeoutMs = 250;
     // Added after the fixed start arguments (tests add --ao=null).
     QStringList extraArguments;
 };
@@ -48,12 +51,17 @@ public:
                      int32_t lParam) override;
     QString windowText(PlayerHandle window) override;
     void startProgram(const QString &path) override;
+    PlayerReply lastReply() const override { return lastReply_; }
+    bool startedProgramEnded() override;
 
 private:
     class Connection;
     struct Reply;
 
+    // Whether a request can go to the window now; sets lastReply_.
     bool usable(PlayerHandle window);
+    // lastReply_ from the state of the connection after a request.
+    void settle();
     int32_t request(int32_t wParam, int32_t lParam);
     void command(int32_t commandId);
     int32_t playState();
@@ -68,6 +76,9 @@ private:
     int32_t rememberedEntry_ = -1;
     qint64 lastStartedPid_ = 0;
     bool startSettled_ = false; // the started player has sent its first idle event
+    PlayerReply lastReply_ = PlayerReply::NoPlayer;
+    int startedFd_ = -1;       // watches the end of the last started program
+    bool startedGone_ = false;
 };
 
 } // namespace kiva::platform

@@ -11,6 +11,8 @@ class Mp3Probe;
 class TrayIcon;
 class ProgramLauncher;
 class SystemPower;
+class TcpClient;
+class Ticker;
 
 // The platform effects the program uses, handed in from the entry point
 // (RealPlatform) or from a test (doubles). Not owned; none is null.
@@ -24,6 +26,9 @@ struct Platform {
     TrayIcon *tray = nullptr;
     ProgramLauncher *launcher = nullptr;
     SystemPower *power = nullptr;
+    TcpClient *tcp = nullptr;          // the update download's connection
+    Ticker *downloadTimer = nullptr;   // TimerTimeout of the download
+    Ticker *updateCheckTimer = nullptr; // TimerCheck of the update schedule
 };
 
 } // namespace kiva::platform

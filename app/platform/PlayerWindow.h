@@ -46,9 +46,17 @@ private:
     int number_;
 };
 
+// How the last message to the player ended. A player that is not there (a
+// handle of 0, a stale one, a refused or closed connection) is gone; one
+// that is there but did not answer in time may only be busy: what it would
+// have answered is unknown, and callers that act on the play state keep
+// what they knew.
+enum class PlayerReply { Answered, NoPlayer, Unknown };
+
 // Messages to a handle of 0, to a stale handle or to a player that does not
-// answer in time are lost: sends answer 0, the title is empty. No request to
-// the player waits longer than the implementation's request timeout.
+// answer in time are lost: sends answer 0, the title is empty; lastReply()
+// tells the cases apart. No request to the player waits longer than the
+// implementation's request timeout.
 class PlayerWindowApi {
 public:
     virtual ~PlayerWindowApi() = default;
@@ -61,7 +69,7 @@ public:
     // kMsgCopyData with wParam 0 and the record; the record need only live
     // for the call.
     virtual int32_t sendCopyData(PlayerHandle window, const CopyDataRecord &record) = 0;
-    // Queued; false when the window does not exist.
+    // Queued; false when the window does not exist or does not answer in time.
     virtual bool postMessage(PlayerHandle window, uint32_t message, int32_t wParam,
                              int32_t lParam) = 0;
     // The title bar text; empty for no window.
@@ -69,6 +77,12 @@ public:
     // Starts the player program minimised and returns without waiting for
     // its window. Throws PlayerFailure when the program cannot be started.
     virtual void startProgram(const QString &path) = 0;
+
+    // How the last sendMessage, sendCopyData, postMessage or windowText ended.
+    virtual PlayerReply lastReply() const = 0;
+    // Whether the program the last startProgram started has ended: it will
+    // not open a window any more. False while it runs or when none was started.
+    virtual bool startedProgramEnded() = 0;
 };
 
 } // namespace kiva::platform

@@ -6,8 +6,31 @@
 
 namespace kiva::platform {
 
+namespace {
+
+QMessageBox::StandardButton standardButton(MessageAnswer answer)
+{
+    switch (answer) {
+    case MessageAnswer::Yes: return QMessageBox::Yes;
+    case MessageAnswer::No: return QMessageBox::No;
+    case MessageAnswer::Cancel: return QMessageBox::Cancel;
+    case MessageAnswer::Ok: break;
+    }
+    return QMessageBox::Ok;
+}
+
+// A label breaks lines only at LF.
+QString withLineFeeds(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+} // namespace
+
 MessageAnswer QtDialogs::message(const QString &text, MessageButtons buttons,
-                                 const QString &title)
+                                 const QString &title, std::optional<MessageAnswer> defaultButton)
 {
     QMessageBox::StandardButtons set = QMessageBox::Ok;
     switch (buttons) {
@@ -20,7 +43,11 @@ MessageAnswer QtDialogs::message(const QString &text, MessageButtons buttons,
     }
     QMessageBox box(buttons == MessageButtons::Ok ? QMessageBox::Information
                                                   : QMessageBox::Question,
-                    title.isEmpty() ? kProgramTitle : title, text, set, parent_);
+                    title.isEmpty() ? kProgramTitle : title, withLineFeeds(text), set, parent_);
+    if (defaultButton)
+        box.setDefaultButton(standardButton(*defaultButton));
+    // File and song names are shown as they are written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     switch (box.exec()) {
     case QMessageBox::Yes: return MessageAnswer::Yes;
     case QMessageBox::No: return MessageAnswer::No;

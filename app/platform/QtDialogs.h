@@ -12,8 +12,8 @@ public:
     explicit QtDialogs(QWidget *parent = nullptr) : parent_(parent) {}
     void setParent(QWidget *parent) { parent_ = parent; }
 
-    MessageAnswer message(const QString &text, MessageButtons buttons,
-                          const QString &title) override;
+    MessageAnswer message(const QString &text, MessageButtons buttons, const QString &title,
+                          std::optional<MessageAnswer> defaultButton) override;
     std::optional<QString> openFile(const FileDialogRequest &request) override;
     std::optional<QString> saveFile(const FileDialogRequest &request) override;
 

@@ -9,7 +9,8 @@ RealPlatform::RealPlatform(MpvPlayerOptions playerOptions)
 
 Platform RealPlatform::bundle()
 {
-    return Platform{&dialogs_, &clock_, &environment_, &player_, &random_, &mp3probe_, &tray_, &launcher_, &power_};
+    return Platform{&dialogs_, &clock_,    &environment_, &player_, &random_,        &mp3probe_,
+                    &tray_,    &launcher_, &power_,       &tcp_,    &downloadTimer_, &updateCheckTimer_};
 }
 
 } // namespace kiva::platform

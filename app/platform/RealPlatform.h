@@ -10,6 +10,8 @@
 #include "Random.h"
 #include "SystemPower.h"
 #include "SystemTrayIcon.h"
+#include "TcpClient.h"
+#include "Ticker.h"
 
 namespace kiva::platform {
 
@@ -33,6 +35,9 @@ private:
     SystemTrayIcon tray_;
     DetachedLauncher launcher_;
     LogindPower power_;
+    SocketTcpClient tcp_;
+    TimerTicker downloadTimer_;
+    TimerTicker updateCheckTimer_;
 };
 
 } // namespace kiva::platform

@@ -4,6 +4,9 @@
 
 // Every section and key of the settings store, with the default a reader
 // uses when the key is missing. Code names a setting only through here.
+// KIVA_UPDATE_HOST and KIVA_UPDATE_PUBLIC_KEY come from the build
+// (app/platform/CMakeLists.txt), the same for every part of the program.
+
 namespace kiva::keys {
 
 struct Key {
@@ -45,6 +48,8 @@ inline constexpr Key UpdateIntervalRemind{kSettings, "UpdateIntervalRemind", "0"
 inline constexpr Key LastUpdateCheck{kSettings, "LastUpdateCheck", kNoCheck};
 inline constexpr Key LastUpdateCheckStatus{kSettings, "LastUpdateCheckStatus", kNoCheck};
 inline constexpr Key NextUpdateCheck{kSettings, "NextUpdateCheck", kNoCheck};
+// The home page the about window names.
+inline constexpr Key Website{kSettings, "Website", "http://www.kivamp3player.example/"};
 
 // Section "Screen": written at exit, read by nobody.
 inline constexpr Key FormPositionLeft{kScreen, "FormPositionLeft", "0"};
@@ -62,6 +67,12 @@ inline QString prevKey(int slot)
 inline constexpr Key PlayerPath{kUpdate, "PlayerPath", ""};
 inline constexpr Key PlayerPathUpdated{kUpdate, "PlayerPathUpdated", ""};
 inline constexpr Key PlayerToUpdate{kUpdate, "PlayerToUpdate", "0"};
+// The update server: a host name, optionally ":" and a port (80 without).
+// A publisher builds in its own server and key (see the README).
+inline constexpr Key UpdateHost{kUpdate, "UpdateHost", KIVA_UPDATE_HOST};
+// The publisher's minisign public key, one base64 line beginning with "RW".
+// Empty: nothing downloaded is ever installed.
+inline constexpr Key UpdatePublicKey{kUpdate, "UpdatePublicKey", KIVA_UPDATE_PUBLIC_KEY};
 
 // Colour presets: sections Preset1 to Preset99.
 inline constexpr int kMaxPresets = 99;

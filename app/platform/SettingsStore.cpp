@@ -1,9 +1,11 @@
 #include "SettingsStore.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 namespace kiva::platform {
 
@@ -128,18 +130,72 @@ QString IniSettingsStore::get(const QString &section, const QString &key,
     return v.toString();
 }
 
+namespace {
+
+// What tells one version of a file from the next: an atomic write puts a new
+// file (a new inode) in place.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec changed{};
+
+    static FileStamp of(const QString &fileName)
+    {
+        FileStamp f;
+        struct stat st;
+        if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+            return f;
+        f.exists = true;
+        f.device = st.st_dev;
+        f.inode = st.st_ino;
+        f.changed = st.st_ctim;
+        return f;
+    }
+    bool sameAs(const FileStamp &o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode
+               && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+} // namespace
+
+bool IniSettingsStore::writeThrough()
+{
+    const QString file = settings_->fileName();
+    const FileStamp before = FileStamp::of(file);
+    settings_->sync();
+    const FileStamp after = FileStamp::of(file);
+    return after.exists && !after.sameAs(before);
+}
+
 bool IniSettingsStore::save(const QString &section, const QString &key, const QString &text)
 {
     settings_->setValue(settingsKey(section, key), text);
-    settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    return writeThrough();
+}
+
+bool IniSettingsStore::saveAll(const QList<SettingsValue> &values)
+{
+    if (values.isEmpty())
+        return true;
+    // Nothing reaches the file before the one write below.
+    for (const SettingsValue &v : values)
+        settings_->setValue(settingsKey(v.section, v.key), v.text);
+    return writeThrough();
 }
 
 bool IniSettingsStore::deleteSection(const QString &section)
 {
+    settings_->beginGroup(section);
+    const bool holdsKeys = !settings_->allKeys().isEmpty();
+    settings_->endGroup();
+    // Removing nothing writes nothing.
+    if (!holdsKeys)
+        return true;
     settings_->remove(section);
-    settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    return writeThrough();
 }
 
 bool SettingsStore::getFlag(const keys::Key &k) const

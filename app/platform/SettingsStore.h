@@ -2,6 +2,7 @@
 
 #include "SettingsKeys.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <cstdint>
@@ -27,8 +28,21 @@ std::optional<bool> textToFlag(const QString &text);
 std::optional<double> textToNumber(const QString &text);
 QString flagToText(bool on);
 
+// One value of a write of several.
+struct SettingsValue {
+    QString section;
+    QString key;
+    QString text;
+
+    static SettingsValue of(const keys::Key &k, const QString &text)
+    {
+        return {k.sectionName(), k.name(), text};
+    }
+};
+
 // The per-user settings: text values under the fixed application name,
-// addressed by section and key.
+// addressed by section and key. Every write is judged on its own result: one
+// that failed does not make later ones report failure.
 class SettingsStore {
 public:
     virtual ~SettingsStore() = default;
@@ -39,6 +53,9 @@ public:
     // Creates or replaces the value and writes it through at once; false when
     // the store could not be written.
     virtual bool save(const QString &section, const QString &key, const QString &text) = 0;
+    // Creates or replaces all values in one atomic write: afterwards the
+    // stored file holds every one of them, or, when this returns false, none.
+    virtual bool saveAll(const QList<SettingsValue> &values) = 0;
     virtual bool deleteSection(const QString &section) = 0;
 
     // Readers that convert; they throw SettingsError for a text that does not.
@@ -76,7 +93,9 @@ private:
 };
 
 // The real store: an INI file per user, through QSettings, so that every
-// write replaces the file atomically.
+// write replaces the file atomically. QSettings::status() keeps its first
+// error for the object's life (a malformed line read once, a disk that was
+// full once), so a write counts as done when it replaced the file.
 class IniSettingsStore final : public SettingsStore {
 public:
     // The user's store: <config home>/KivaMP3Player/KivaMP3Player.ini.
@@ -93,9 +112,13 @@ public:
     QString get(const QString &section, const QString &key,
                 const QString &defaultText) const override;
     bool save(const QString &section, const QString &key, const QString &text) override;
+    bool saveAll(const QList<SettingsValue> &values) override;
     bool deleteSection(const QString &section) override;
 
 private:
+    // Writes what is pending; true when that put a new file in place.
+    bool writeThrough();
+
     std::unique_ptr<QSettings> settings_;
 };
 

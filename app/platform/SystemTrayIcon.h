@@ -2,6 +2,8 @@
 
 #include "TrayIcon.h"
 
+#include <QTimer>
+
 class QSystemTrayIcon;
 
 namespace kiva::platform {
@@ -19,8 +21,18 @@ public:
     void remove() override;
     bool present() const override;
 
+    // The tooltip as handed to the desktop: a text Qt would take for markup
+    // is escaped, so that a song name always shows as it is written.
+    static QString plainToolTip(const QString &text);
+
 private:
+    void checkPresence();
+
     QSystemTrayIcon *icon_ = nullptr;
+    // Qt docks a shown icon into a notification area that appears later,
+    // but tells nobody; the program looks now and then.
+    QTimer presenceCheck_;
+    bool wasPresent_ = false;
 };
 
 } // namespace kiva::platform

@@ -14,12 +14,9 @@ namespace kiva {
 namespace {
 
 const QString kEndOfList = QStringLiteral("Playlistende erreicht - Playmodus gestoppt.");
+const QString kPlayerGone =
+    QStringLiteral("Fehler: Der Player läuft nicht mehr - Playmodus gestoppt. Play startet ihn neu.");
 const QString kScrollMarker = QStringLiteral("   <<<>>> ");
-
-int16_t toInt16(int32_t v)
-{
-    return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
-}
 
 } // namespace
 
@@ -66,7 +63,12 @@ QString PlaybackMonitor::currentSongName() const
 
 void PlaybackMonitor::tick()
 {
-    state_.WinampStatus = uint8_t(winamp_.QueryWinamp(2).toInt32());
+    const uint8_t playState = uint8_t(winamp_.QueryWinamp(2).toInt32());
+    const platform::PlayerReply reply = winamp_.lastReply();
+    // A player that is slow to answer has not stopped: its state stays as
+    // last read, and nothing is started over the song it may still play.
+    if (reply != platform::PlayerReply::Unknown)
+        state_.WinampStatus = playState;
     test2_.setText(QStringLiteral("Winamp Status = ") + QString::number(state_.WinampStatus)
                    + QStringLiteral(" / Playmode = ") + QString::number(state_.PlayMode));
 
@@ -74,11 +76,22 @@ void PlaybackMonitor::tick()
     if (state_.ShutdownOnPL2End && state_.ShuffleStatus)
         state_.setShuffle(false);
 
-    if (state_.PlayMode == 1 && state_.WinampStatus != 1 && state_.WinampStatus != 3)
+    if (reply == platform::PlayerReply::NoPlayer) {
+        // Without a player every song would "end" at once and the list
+        // would run through unheard. Play, Next or Previous start it again.
+        if (state_.PlayMode == 1) {
+            state_.PlayMode = 0;
+            status_.setText(kPlayerGone);
+        }
+    } else if (reply == platform::PlayerReply::Answered && state_.PlayMode == 1 && state_.WinampStatus != 1
+               && state_.WinampStatus != 3) {
         endOfSong();
+    }
 
     emit dockWindows();
 
+    if (reply != platform::PlayerReply::Answered)
+        return;
     try {
         refreshDisplay();
     } catch (const std::exception &) {
@@ -119,10 +132,10 @@ void PlaybackMonitor::refreshDisplay()
         return;
     bitrate.setText(QString::number(winamp_.QueryWinamp(11).toInt32()) + QStringLiteral(" kbps"));
     sampleRate.setText(QString::number(winamp_.QueryWinamp(10).toInt32()) + QStringLiteral(" kHz"));
-    int16_t secs = toInt16(pos / 1000);
+    int16_t secs = clampToInt16(pos / 1000);
     const QString posText = FormatTime(secs);
     const QString name = currentSongName();
-    display_.TrackLength = toInt16(winamp_.QueryWinamp(3).toInt32());
+    display_.TrackLength = clampToInt16(winamp_.QueryWinamp(3).toInt32());
     emit positionRangeChanged(display_.TrackLength);
 
     // A new song or a backward seek shows the title again from its start.
@@ -169,6 +182,7 @@ void PlaybackMonitor::volumePressed()
 void PlaybackMonitor::volumeChanged(int value)
 {
     state_.Volume = std::clamp(value, 0, 255);
+    emit volumeTaken();
     trackName.setText(volumeCaption(value));
     winamp_.SetWinampVolume(uint8_t(state_.Volume));
 }

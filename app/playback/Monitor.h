@@ -65,6 +65,8 @@ signals:
     void dockWindows();
     // List 2 has played to its end and the computer is to be switched off.
     void shutdownRequested();
+    // The user set the volume with the knob.
+    void volumeTaken();
 
 private:
     void endOfSong();

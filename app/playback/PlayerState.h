@@ -52,6 +52,13 @@ signals:
     void shutdownOnPL2EndChanged(bool on);
 };
 
+// A number of seconds the player reports, held in 16 bits: a longer time
+// shows as the longest one, never wrapped round to a negative one.
+inline int16_t clampToInt16(int32_t v)
+{
+    return int16_t(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
 // The display of the song that plays, shared by the transport, which
 // starts songs, and the monitor, which follows them.
 struct DisplayState {

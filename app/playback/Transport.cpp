@@ -9,6 +9,8 @@
 #include "platform/TextLine.h"
 #include "playlist/Priorities.h"
 
+#include <limits>
+
 namespace kiva {
 
 namespace {
@@ -25,7 +27,11 @@ constexpr qsizetype kTooltipChars = 63;
 
 QString trayTooltipFor(const QString &songName)
 {
-    return (QStringLiteral("Kiva MP3 Player!: ") + songName).left(kTooltipChars);
+    QString tip = (QStringLiteral("Kiva MP3 Player!: ") + songName).left(kTooltipChars);
+    // Half a character pair would show as garbage.
+    if (!tip.isEmpty() && tip.back().isHighSurrogate())
+        tip.chop(1);
+    return tip;
 }
 
 Transport::Transport(Playlists &lists, PlayerState &state, DisplayState &display,
@@ -60,15 +66,30 @@ QString Transport::songName(int32_t index, int list) const
                : QString();
 }
 
+void Transport::songMissing(qint64 index)
+{
+    state_.PlayMode = 0;
+    status_.setText(
+        QStringLiteral("Sub Playsong: Lied nicht vorhanden oder Listenende erreicht! Songposition = ")
+        + QString::number(index));
+}
+
+bool Transport::playFollowing(int32_t index, int16_t list)
+{
+    // The position after the largest one exists in no list.
+    if (index == std::numeric_limits<int32_t>::max()) {
+        songMissing(qint64(index) + 1);
+        return false;
+    }
+    return PlaySong(index + 1, list);
+}
+
 bool Transport::PlaySong(int32_t index, int16_t list)
 {
     const int nr = list == 1 ? 1 : 2;
     const QStringList &songs = lists_.songs(nr);
     if (index < 0 || index >= songs.size() || lists_.isEmpty(nr)) {
-        state_.PlayMode = 0;
-        status_.setText(
-            QStringLiteral("Sub Playsong: Lied nicht vorhanden oder Listenende erreicht! Songposition = ")
-            + QString::number(index));
+        songMissing(index);
         return false;
     }
     const QString line = songs.at(index);
@@ -80,11 +101,13 @@ bool Transport::PlaySong(int32_t index, int16_t list)
     const QString path = entryPath(line);
     if (nr == 1)
         AddToPrevSongs(index);
+    // A player that went away meanwhile is started again first.
+    winamp_.EnsureWinampRunning(uint8_t(state_.Volume));
     winamp_.AddFileToWinamp(path);
     winamp_.SendWinampCommand(kPlayLast);
     winamp_.SendWinampCommand(kPlay);
     display_.ScrollText = songName(index, nr);
-    display_.TrackLength = int16_t(winamp_.QueryWinamp(3).toInt32());
+    display_.TrackLength = clampToInt16(winamp_.QueryWinamp(3).toInt32());
     state_.PlayMode = 1;
     emit songStarted(nr, index, display_.ScrollText);
     return true;
@@ -124,8 +147,9 @@ void Transport::play()
     const int nr = activeList();
     if (lists_.view(nr).count() == 0)
         return;
+    // Nothing selected (right after a build): the list plays from its start.
     const QModelIndex current = lists_.selection(nr).currentIndex();
-    PlaySong(current.isValid() ? current.row() : -1, int16_t(nr));
+    PlaySong(current.isValid() ? current.row() : 0, int16_t(nr));
     state_.PlayMode = state_.AutoCue ? 0 : 1;
     lists_.requestFocus(nr);
 }
@@ -136,8 +160,8 @@ void Transport::next()
         return;
     bool started = true;
     if (!state_.ShuffleStatus) {
-        started = activeList() == 1 ? PlaySong(state_.CurrentIndex1 + 1, 1)
-                                    : PlaySong(state_.CurrentIndex2 + 1, 2);
+        started = activeList() == 1 ? playFollowing(state_.CurrentIndex1, 1)
+                                    : playFollowing(state_.CurrentIndex2, 2);
     } else {
         PickRandomSong();
     }

@@ -69,6 +69,11 @@ signals:
     void historyChanged();
 
 private:
+    // PlaySong's report of a position that names no song.
+    void songMissing(qint64 index);
+    // PlaySong of the position after index.
+    bool playFollowing(int32_t index, int16_t list);
+
     Playlists &lists_;
     PlayerState &state_;
     DisplayState &display_;

@@ -104,7 +104,9 @@ void WinampModule::StartWinamp(const QString &path)
             player_.startProgram(path);
             for (int poll = 0; poll < kStartPolls; ++poll) {
                 WinampWindow = player_.findWindow(kPlayerWindowClass);
-                if (WinampWindow != 0)
+                // A program that has ended (a path that names no player)
+                // will not open a window however long we wait.
+                if (WinampWindow != 0 || player_.startedProgramEnded())
                     break;
                 // The user interface and the timers keep running while we wait.
                 if (QCoreApplication::instance()) {
@@ -129,10 +131,31 @@ void WinampModule::StartWinamp(const QString &path)
     }
 }
 
+bool WinampModule::EnsureWinampRunning(uint8_t volume)
+{
+    try {
+        WinampWindow = player_.findWindow(kPlayerWindowClass);
+    } catch (const std::exception &e) {
+        ReportWinampError(QString::fromStdString(e.what()), 0);
+        return false;
+    }
+    if (WinampWindow != 0)
+        return true;
+    if (WinampPath.isEmpty() || WinampPath == QLatin1String("0"))
+        return false;
+    StartWinamp(WinampPath);
+    if (WinampWindow == 0)
+        return false;
+    SetWinampVolume(volume);
+    return true;
+}
+
 int32_t WinampModule::SetWinampVolume(uint8_t volume)
 {
     try {
-        return player_.sendMessage(WinampWindow, kMsgUser, volume, 122);
+        const int32_t answer = player_.sendMessage(WinampWindow, kMsgUser, volume, 122);
+        lastReply_ = player_.lastReply();
+        return answer;
     } catch (const std::exception &e) {
         ReportWinampError(QString::fromStdString(e.what()), 0);
         return 0;
@@ -146,7 +169,9 @@ int32_t WinampModule::JumpToTime(int32_t seconds, int32_t milliseconds)
     const int64_t target = product + milliseconds;
     if (product > INT32_MAX || product < INT32_MIN || target > INT32_MAX || target < INT32_MIN)
         throw WinampOverflow();
-    return player_.sendMessage(WinampWindow, kMsgUser, static_cast<int32_t>(target), 106);
+    const int32_t answer = player_.sendMessage(WinampWindow, kMsgUser, static_cast<int32_t>(target), 106);
+    lastReply_ = player_.lastReply();
+    return answer;
 }
 
 void WinampModule::AddFileToWinamp(const QString &path)
@@ -159,12 +184,14 @@ void WinampModule::AddFileToWinamp(const QString &path)
     record.bytes = platform::encodeCodePage(name);
     record.bytes.append('\0');
     player_.sendCopyData(WinampWindow, record);
+    lastReply_ = player_.lastReply();
 }
 
 void WinampModule::SendWinampCommand(int32_t commandId)
 {
     try {
         player_.postMessage(WinampWindow, kMsgCommand, commandId, 0);
+        lastReply_ = player_.lastReply();
     } catch (const std::exception &e) {
         ReportWinampError(QString::fromStdString(e.what()), 0);
     }
@@ -176,9 +203,13 @@ WinampValue WinampModule::QueryWinamp(uint8_t code)
         if (code == 13)
             return WinampValue(cleanTitle());
         for (const QueryMessage &m : kQueryMessages) {
-            if (m.code == code)
-                return WinampValue(player_.sendMessage(WinampWindow, kMsgUser, m.wParam, m.lParam));
+            if (m.code == code) {
+                const int32_t answer = player_.sendMessage(WinampWindow, kMsgUser, m.wParam, m.lParam);
+                lastReply_ = player_.lastReply();
+                return WinampValue(answer);
+            }
         }
+        lastReply_ = platform::PlayerReply::Answered;
         return {};
     } catch (const InvalidCall &e) {
         ReportWinampError(QString::fromLatin1(e.what()), kInvalidCallNumber);
@@ -193,6 +224,7 @@ WinampValue WinampModule::QueryWinamp(uint8_t code)
 QString WinampModule::cleanTitle()
 {
     const QString title = player_.windowText(WinampWindow);
+    lastReply_ = player_.lastReply();
     if (title == LastRawTitle)
         return LastCleanTitle;
     LastRawTitle = title;

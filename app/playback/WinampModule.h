@@ -62,8 +62,12 @@ public:
     // Finds the running player, or starts the one at path and waits for it
     // (keeping the user interface alive). Shows the invalid-path message
     // for a path that names no file; ends the program when a started player
-    // never shows up.
+    // never shows up. A started program that ends is not waited for.
     void StartWinamp(const QString &path);
+    // Starts the player at WinampPath again when it is gone (killed,
+    // crashed), at the given volume; true when one runs. Does nothing
+    // without a stored path.
+    bool EnsureWinampRunning(uint8_t volume);
     // volume 0-255; the player's answer, 0 on failure.
     int32_t SetWinampVolume(uint8_t volume);
     // Seeks to seconds × 1000 + milliseconds. Throws WinampOverflow when
@@ -74,6 +78,12 @@ public:
     void AddFileToWinamp(const QString &path);
     void SendWinampCommand(int32_t commandId);
     WinampValue QueryWinamp(uint8_t code);
+
+    // How the player took the last volume, seek, append, command or query:
+    // NoPlayer when it is not there (never found, closed, killed), Unknown
+    // when it is there but did not answer in time. A code that sends nothing
+    // counts as answered.
+    platform::PlayerReply lastReply() const { return lastReply_; }
 
     // What StartWinamp does between two polls besides running queued
     // events; by default it sleeps about a millisecond.
@@ -93,6 +103,7 @@ private:
     std::function<void()> pollWait_;
     std::function<void()> endProgram_;
     platform::PathStyle pathStyle_ = platform::nativePathStyle();
+    platform::PlayerReply lastReply_ = platform::PlayerReply::NoPlayer;
 };
 
 // The texts of the two start-up messages.

@@ -90,8 +90,10 @@ bool listDirectory(Frame &frame, const std::vector<Frame> &ancestors)
         for (ssize_t pos = 0; pos < n;) {
             const auto *e = reinterpret_cast<const dirent64 *>(buffer + pos);
             pos += e->d_reclen;
-            // ".", ".." and hidden names all begin with a dot.
-            if (e->d_name[0] == '.')
+            // ".", ".." and hidden names all begin with a dot. A name with
+            // a line break would split its playlist line in two and make
+            // the saved file unloadable.
+            if (e->d_name[0] == '.' || std::strpbrk(e->d_name, "\r\n"))
                 continue;
             frame.entries.emplace_back(uint32_t(frame.names.size()), e->d_type);
             frame.names.append(e->d_name, qsizetype(std::strlen(e->d_name)) + 1);
@@ -111,6 +113,10 @@ bool SongWalk::rootExists(const QString &root)
 
 bool SongWalk::walk(const QString &root)
 {
+    // Every song below a root with a line break in its name would break
+    // its playlist line as well.
+    if (root.contains(QLatin1Char('\n')) || root.contains(QLatin1Char('\r')))
+        return true;
     QString top = root;
     if (top.endsWith(QLatin1Char('/')))
         top.chop(1);

@@ -23,8 +23,9 @@ MusicDirectories SplitMP3Directories(const QString &browsePath);
 bool isSongName(const char *name, size_t length);
 
 // Gathers the songs below music roots, depth first, as entries with the
-// priority 5. Names beginning with "." are hidden and left out; an entry that
-// cannot be listed is skipped. Every 64 songs the count is shown in the
+// priority 5. Names beginning with "." are hidden and left out, and so are
+// names with a line break (CR or LF), which no playlist line can hold; an
+// entry that cannot be listed is skipped. Every 64 songs the count is shown in the
 // status line and repainted. A directory that is its own ancestor (a link
 // loop) is not entered again.
 class SongWalk {

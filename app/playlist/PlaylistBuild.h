@@ -15,8 +15,10 @@ public:
     PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock);
 
     // Replaces playlist 1 with every song below the roots, priority 5,
-    // sorted and shown. On a failed walk playlist 1 and its view stay as they
-    // were and the status line shows the failure. True when the list was built.
+    // sorted and shown. A walk that fails or finds no song leaves playlist 1,
+    // its view and the history as they were, with the failure, the missing
+    // folder or noSongsBuiltText() in the status line. True when the list
+    // was built.
     bool CreatePlaylist(const QStringList &roots);
 
     // Walks the roots again and replaces playlist 1 with what it finds,
@@ -26,14 +28,28 @@ public:
     bool UpdatePlaylist(const QStringList &roots);
 
     static QString noSongsText();
+    static QString noSongsBuiltText();
 
 private:
-    // Walks every root into songs; false with the failure text on failure.
-    bool walkRoots(const QStringList &roots, QStringList &songs, int16_t &count, QString &failure);
+    struct Walked {
+        QStringList songs;
+        int16_t count = 0;
+        QString failure; // empty unless the walk failed
+        bool rootMissing = false;
+    };
+    Walked walkRoots(const QStringList &roots);
 
     Playlists &lists_;
     TextLine &status_;
     const platform::Clock &clock_;
 };
+
+// Carries each old entry's priority over to the new entry with the same
+// path. The old entries are taken in order, each looked for from the last
+// match to the end of `fresh`; an old entry that sorts before that match is
+// not found again. Returns the count of comparisons that did not match, as
+// that search entry by entry would make them, without making them: the cost
+// grows with n log n, not old × new. Fastest on a sorted `fresh`.
+qint64 CarryPriorities(const QStringList &old, QStringList &fresh);
 
 } // namespace kiva

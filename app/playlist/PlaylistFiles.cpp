@@ -89,6 +89,9 @@ bool PlaylistFiles::save(const QString &fileName, int16_t nr, QString &statusTex
     // The new contents go to a temporary file that replaces the old one only
     // once it is complete, so a failure never leaves half a playlist behind.
     QSaveFile file(fileName);
+    // A writable playlist in a folder the user may not write to has no room
+    // for the temporary file: it is written in place there.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly)) {
         const QFileInfo info(fileName);
         if (!info.absoluteDir().exists())

@@ -38,8 +38,9 @@ public:
 
     // Lets the user choose a file and reads it into playlist nr.
     void OpenPlaylist(int16_t nr);
-    // Writes playlist nr to fileName, replacing the file in one step; returns
-    // the status text, which begins with "Fehler" when nothing was saved.
+    // Writes playlist nr to fileName, replacing the file in one step (in
+    // place where its folder takes no temporary file); returns the status
+    // text, which begins with "Fehler" when nothing was saved.
     QString FuncSavePlaylist(const QString &fileName, int16_t nr);
     // Lets the user choose a new file, writes playlist nr to it and makes it
     // the playlist's file; a file that could not be written is not recorded.

@@ -22,7 +22,7 @@ QStringList splitPlaylistLines(const QByteArray &contents)
         if (nl && lineEnd > start && data[lineEnd - 1] == '\r')
             --lineEnd;
         const QByteArrayView line(data + start, lineEnd - start);
-        lines.append(valid ? QString::fromUtf8(line) : decodeLine(line));
+        lines.append(valid ? platform::decodeUtf8(line) : decodeLine(line));
         start = end + 1;
     }
     return lines;

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace kiva {
 
@@ -52,6 +54,11 @@ void Playlists::resetList(int nr)
 QString Playlists::FuncCheckFile(const QString &fileName, int mode)
 {
     const QFileInfo info(fileName);
+    // A folder on the way that may not be searched hides whether the file
+    // exists: that is a denied access, not a missing file.
+    struct stat st;
+    if (!fileName.isEmpty() && ::stat(QFile::encodeName(fileName).constData(), &st) != 0 && errno == EACCES)
+        return checkFailure(fileName, 70, QStringLiteral("Zugriff verweigert"));
     if (fileName.isEmpty() || !info.exists()) {
         if (!fileName.isEmpty() && !info.absoluteDir().exists())
             return checkFailure(fileName, 76, QStringLiteral("Pfad nicht gefunden"));
@@ -108,6 +115,9 @@ QString Playlists::FuncReadPlaylistAndDisplay(const QString &fileName, bool clea
         QString name = FuncGetSongName(lines.at(i), pathStyle);
         if (isErrorText(name)) {
             resetList(list);
+            // Nothing is left that could be saved over the file that failed.
+            if (list == 1)
+                PlaylistChanged = false;
             view(list).clear();
             return QStringLiteral("Fehler beim Laden der Playliste ") + QString::number(nr)
                    + QStringLiteral(" \"") + fileName + QStringLiteral("\" - ") + name
@@ -155,7 +165,7 @@ void Playlists::SelectSong(int32_t toSelect, int16_t nr)
     const int list = nr == 1 ? 1 : 2;
     QItemSelectionModel &sel = selection(list);
     sel.clearSelection();
-    if (toSelect < 0 || toSelect >= view(list).count() || toSelect > 32767) {
+    if (toSelect < 0 || toSelect >= view(list).count()) {
         status_.setText(QStringLiteral("Sub SelectSong: Fehler beim Lied auswählen! ToSelect = ")
                         + QString::number(toSelect));
         return;

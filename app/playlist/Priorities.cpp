@@ -18,6 +18,9 @@ std::optional<QString> setPriorityOfSelected(Playlists &lists, int p)
         line = line.left(line.size() - 1) + QChar(u'0' + p);
         ++count;
     }
+    // Priorities are what the playlist file keeps: closing must ask about them.
+    if (count > 0)
+        lists.PlaylistChanged = true;
     return QStringLiteral("Priorität %1 bei allen markierten Einträgen (%2) gesetzt!").arg(p).arg(count);
 }
 
@@ -65,13 +68,28 @@ QString DeleteSelectedSongs(Playlists &lists, int nr)
 PriorityControl::PriorityControl(Playlists &lists, TextLine &status, QObject *parent)
     : QObject(parent), lists_(lists), status_(status)
 {
+    connect(&lists_.selection(1), &QItemSelectionModel::currentChanged, this,
+            &PriorityControl::currentEntryChanged);
+}
+
+void PriorityControl::currentEntryChanged(const QModelIndex &current)
+{
+    if (!current.isValid())
+        return;
+    ShowSelectedPriority();
+    emit entrySelected(current.row());
+}
+
+std::optional<ShownPriority> PriorityControl::shownPriority()
+{
+    if (lists_.activeList() != 1)
+        return std::nullopt;
+    return selectedPriority(lists_);
 }
 
 void PriorityControl::ShowSelectedPriority()
 {
-    if (lists_.activeList() != 1)
-        return;
-    const std::optional<ShownPriority> shown = selectedPriority(lists_);
+    const std::optional<ShownPriority> shown = shownPriority();
     if (!shown)
         return;
     emit priorityShown(shown->priority);
@@ -80,8 +98,12 @@ void PriorityControl::ShowSelectedPriority()
 
 void PriorityControl::setPriority(int p)
 {
-    if (const std::optional<QString> text = setPriorityOfSelected(lists_, p))
-        status_.setText(*text);
+    const std::optional<QString> text = setPriorityOfSelected(lists_, p);
+    if (!text)
+        return;
+    status_.setText(*text);
+    if (const std::optional<ShownPriority> shown = shownPriority())
+        emit priorityShown(shown->priority);
 }
 
 void PriorityControl::DeleteSelectedSongs(int16_t nr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QModelIndex>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -10,8 +11,8 @@ namespace kiva {
 class Playlists;
 class TextLine;
 
-// Gives priority p to every selected entry of list 1; the status text, or
-// nothing when the list view is empty. Does not mark the playlist changed.
+// Gives priority p to every selected entry of list 1 and marks the playlist
+// changed; the status text, or nothing when the list view is empty.
 std::optional<QString> setPriorityOfSelected(Playlists &lists, int p);
 
 // The priority and path of the current entry of list 1's view, when its line
@@ -28,7 +29,9 @@ QString DeleteSelectedSongs(Playlists &lists, int nr);
 
 // The priority frame and the tray's priority items as one piece of state:
 // which priority the current entry of list 1 shows, and the commands that
-// change priorities and delete entries.
+// change priorities and delete entries. Every change of list 1's current
+// entry (a click, the keyboard, or the program selecting a song) shows that
+// entry's priority and then announces the entry with entrySelected.
 class PriorityControl : public QObject {
     Q_OBJECT
 public:
@@ -36,13 +39,22 @@ public:
 
     // Shows the current entry's priority and path, while list 1 is active.
     void ShowSelectedPriority();
+    // Sets priority p on the selected entries; the frame then shows the
+    // current entry's priority as it now is.
     void setPriority(int p);
     void DeleteSelectedSongs(int16_t nr);
 
 signals:
     void priorityShown(int priority);
+    // The current entry of list 1 is now row, and its priority is shown:
+    // the place for everything else that follows the selection.
+    void entrySelected(int row);
 
 private:
+    void currentEntryChanged(const QModelIndex &current);
+    // The priority of the current entry, while list 1 is active.
+    std::optional<ShownPriority> shownPriority();
+
     Playlists &lists_;
     TextLine &status_;
 };

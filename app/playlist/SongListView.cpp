@@ -80,6 +80,13 @@ void SongListView::mousePressEvent(QMouseEvent *event)
     QListView::mousePressEvent(event);
 }
 
+void SongListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit listDoubleClicked();
+}
+
 void SongListView::startDrag(Qt::DropActions supportedActions)
 {
     const QModelIndex current = currentIndex();

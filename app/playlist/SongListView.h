@@ -42,6 +42,8 @@ signals:
     void continueSearchRequested();
     // first: the typed character, letters in upper case.
     void quickSearchRequested(QChar first);
+    // A left double click anywhere in the list, on an entry or below the last.
+    void listDoubleClicked();
     // The right button went down on an entry.
     void rightClicked(int row, const QPoint &globalPos);
     // Text dropped at a point of the viewport.
@@ -50,6 +52,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;

@@ -39,19 +39,44 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       monitor(playlists, player, display, winamp, transport, status, test2),
       files(playlists, PlaylistFields{status, fileName1, fileName2}, *platform.dialogs, settings),
       builder(playlists, status, *platform.clock),
+      search(playlists, status, *platform.dialogs),
+      update(settings, *platform.environment, *platform.dialogs, *platform.tcp, *platform.downloadTimer),
+      updateScheduler(updateSchedule, update, *platform.updateCheckTimer),
+      songInfo(*platform.mp3probe),
+      bitrateReport(playlists, status, test, *platform.dialogs, *platform.clock, *platform.mp3probe, LastKeyCode),
+      prioReport(playlists, status, test, *platform.dialogs, *platform.clock),
       sleep(sleepText),
       shutdown(*platform.power),
       playlist2(playlists, transport, priorities, files, fileName2, status, *platform.dialogs),
       platform_(platform),
       settings_(settings)
 {
+    // Also while the icon waits for a notification area: it shows the song
+    // once one appears.
     connect(&transport, &Transport::songStarted, this, [this](int, int, const QString &name) {
-        if (platform_.tray->present())
-            platform_.tray->setToolTip(trayTooltipFor(name));
+        platform_.tray->setToolTip(trayTooltipFor(name));
     });
     connect(&settingsSession, &SettingsSession::saved, this, &KivaCore::takeOverSettings);
     connect(&sleep, &SleepMode::shutdownRequested, this, &KivaCore::ShutdownComputer);
     connect(&monitor, &PlaybackMonitor::shutdownRequested, this, &KivaCore::ShutdownComputer);
+    connect(&update, &UpdateSession::handedOver, this, [this] { UpdatePending = true; });
+    // The song information follows the priority frame on every change of
+    // list 1's current entry.
+    connect(&priorities, &PriorityControl::entrySelected, this,
+            [this](int row) { songInfo.entrySelected(playlists.SongList.value(row)); });
+
+    // What the user changes during the run counts as known too.
+    connect(&fileName1, &TextLine::textChanged, this, [this] { known_.playlistFile = true; });
+    connect(&browsePath, &TextLine::textChanged, this, [this] { known_.musicDirectories = true; });
+    connect(&player, &PlayerState::shuffleChanged, this, [this] { known_.shuffle = true; });
+    connect(&player, &PlayerState::volumeChanged, this, [this] { known_.volume = true; });
+    connect(&monitor, &PlaybackMonitor::volumeTaken, this, [this] { known_.volume = true; });
+    connect(&transport, &Transport::songStarted, this, [this](int list) { known_.position |= list == 1; });
+    connect(&transport, &Transport::historyChanged, this, [this] { known_.history = true; });
+
+    // A player that does not answer leaves the program running: the user
+    // corrects the path in the settings window.
+    winamp.setEndProgram([] {});
     monitor.tmrTime.start();
 }
 
@@ -75,19 +100,47 @@ void KivaCore::SplitMP3Directories()
     musicRoots = d.roots;
 }
 
+bool KivaCore::startPlayer(const QString &path, QString &reason)
+{
+    winamp.StartWinamp(path);
+    if (winamp.WinampWindow != 0) {
+        // The player plays at the volume the user left the knob at.
+        winamp.SetWinampVolume(uint8_t(player.Volume));
+        return true;
+    }
+    reason = QStringLiteral("Fehler: Der Player \"") + path
+             + QStringLiteral("\" hat nicht geantwortet. Bitte wählen Sie den Player (mpv) aus und speichern die "
+                              "Einstellungen!");
+    return false;
+}
+
 void KivaCore::takeOverSettings(const SavedSettings &values)
 {
     updateSchedule = values.schedule;
     browsePath.setText(values.musicDirectories);
+    SplitMP3Directories();
+    // The path is kept only once a player has answered at it: a path that
+    // names no player would otherwise stop every later start.
+    QString reason;
+    if (!startPlayer(values.playerPath, reason)) {
+        status.setText(reason);
+        settingsSession.refuse(reason);
+        return;
+    }
+    if (!settings_.save(keys::WinampPath, values.playerPath)) {
+        const QString failed = QStringLiteral("Fehler: Die Einstellungen konnten nicht gespeichert werden!");
+        status.setText(failed);
+        settingsSession.refuse(failed);
+        return;
+    }
     status.setText(QStringLiteral("Einstellungen gespeichert!"));
     FuncSetEnv();
-    winamp.StartWinamp(values.playerPath);
-    winamp.SetWinampVolume(uint8_t(player.Volume));
 }
 
 void KivaCore::checkMp3Probe()
 {
     MP3ProbeAvailable = platform_.mp3probe->available();
+    songInfo.setProbeAvailable(MP3ProbeAvailable);
 }
 
 void KivaCore::clearDisplay()
@@ -110,16 +163,21 @@ void KivaCore::readPlayerSettings()
     musicDirectoriesAtStart_ = settings_.get(keys::UserMP3Directory);
     player.setShuffle(settings_.getFlag(keys::ShuffleStatus));
     player.CurrentIndex1 = settings_.getInt32(keys::CurrentPlaylistPosition);
+    known_.position = true;
     winamp.WinampPath = settings_.get(keys::WinampPath);
     player.setVolume(settings_.getInt32(keys::Volume));
     files.DialogLastpath = settings_.get(keys::DialogLastpath, platform::defaultDialogDirectory());
+    known_.dialogPath = true;
 }
 
 void KivaCore::readPrevSongs()
 {
+    PrevSongsHistory read;
     for (int n = 1; n <= PrevSongsHistory::kSlots; ++n)
-        transport.PrevSongs.setSlot(
-            n, settings_.getInt32(QString::fromLatin1(keys::kPreviousSongs), PrevSongsHistory::key(n), 0));
+        read.setSlot(n, settings_.getInt32(QString::fromLatin1(keys::kPreviousSongs), PrevSongsHistory::key(n), 0));
+    // All twenty or none: a history read half-way is not this user's.
+    transport.PrevSongs = read;
+    known_.history = true;
 }
 
 bool KivaCore::checkFirstRun()
@@ -133,15 +191,17 @@ bool KivaCore::checkFirstRun()
 void KivaCore::startPlayerAndPlaylists(int &step)
 {
     step = 141;
-    winamp.StartWinamp(winamp.WinampPath);
-    // The player plays at the volume the user left the knob at.
-    winamp.SetWinampVolume(uint8_t(player.Volume));
+    QString reason;
+    if (!startPlayer(winamp.WinampPath, reason))
+        emit settingsWanted(reason);
 
     step = 142;
     browsePath.setText(musicDirectoriesAtStart_);
     SplitMP3Directories();
+    known_.musicDirectories = true;
 
     step = 143;
+    known_.playlistFile = true;
     if (namesPlaylist(playlistFileAtStart_)) {
         fileName1.setText(playlistFileAtStart_);
         startStatus_ = playlists.FuncReadPlaylistAndDisplay(playlistFileAtStart_, true, 1);
@@ -167,22 +227,15 @@ void KivaCore::startPlayerAndPlaylists(int &step)
 
 void KivaCore::readUpdateSchedule()
 {
-    updateSchedule.UpdateMode = settings_.getByte(keys::UpdateMode);
-    if (updateSchedule.UpdateMode == 1) {
-        updateSchedule.UpdateInterval = settings_.getInt16(keys::UpdateInterval);
-        if (updateSchedule.UpdateInterval != 0)
-            updateCounter.setText(QStringLiteral("0/") + QString::number(updateSchedule.UpdateInterval));
-    } else if (updateSchedule.UpdateMode == 2) {
-        updateSchedule.UpdateIntervalRemind = settings_.getInt16(keys::UpdateIntervalRemind);
-    }
+    updateScheduler.readAtStartup(settings_);
 }
 
 bool KivaCore::addTrayIcon(const QIcon &icon)
 {
-    if (!platform_.tray->available())
-        return false;
+    // Added also without a notification area: a panel that starts after the
+    // program (a start at log-in) still gets the icon.
     platform_.tray->add(icon, kTrayToolTip);
-    return true;
+    return platform_.tray->present();
 }
 
 void KivaCore::showStartStatus(bool trayShown)
@@ -204,25 +257,33 @@ void KivaCore::armAutoPlay()
 
 void KivaCore::saveSessionSettings(const QPoint &windowPosition)
 {
-    settings_.save(keys::PlaylistFile, fileName1.text());
-    settings_.save(keys::UserMP3Directory, browsePath.text());
+    using platform::SettingsValue;
+    QList<SettingsValue> values;
+    if (known_.playlistFile)
+        values << SettingsValue::of(keys::PlaylistFile, fileName1.text());
+    if (known_.musicDirectories)
+        values << SettingsValue::of(keys::UserMP3Directory, browsePath.text());
 
-    settings_.saveNumber(keys::FormPositionLeft, windowPosition.x());
-    settings_.saveNumber(keys::FormPositionTop, windowPosition.y());
+    values << SettingsValue::of(keys::FormPositionLeft, QString::number(windowPosition.x()))
+           << SettingsValue::of(keys::FormPositionTop, QString::number(windowPosition.y()));
 
-    settings_.saveFlag(keys::ShuffleStatus, player.ShuffleStatus);
-    settings_.saveNumber(keys::CurrentPlaylistPosition, player.CurrentIndex1);
-    settings_.saveNumber(keys::Volume, player.Volume);
-    settings_.save(keys::DialogLastpath, files.DialogLastpath);
+    if (known_.shuffle)
+        values << SettingsValue::of(keys::ShuffleStatus, platform::flagToText(player.ShuffleStatus));
+    if (known_.position)
+        values << SettingsValue::of(keys::CurrentPlaylistPosition, QString::number(player.CurrentIndex1));
+    if (known_.volume)
+        values << SettingsValue::of(keys::Volume, QString::number(player.Volume));
+    if (known_.dialogPath || files.DialogLastpath != platform::defaultDialogDirectory())
+        values << SettingsValue::of(keys::DialogLastpath, files.DialogLastpath);
 
-    savePrevSongs();
-}
-
-void KivaCore::savePrevSongs()
-{
-    for (int n = 1; n <= PrevSongsHistory::kSlots; ++n)
-        settings_.saveNumber(QString::fromLatin1(keys::kPreviousSongs), PrevSongsHistory::key(n),
-                             transport.PrevSongs.slot(n));
+    if (known_.history) {
+        for (int n = 1; n <= PrevSongsHistory::kSlots; ++n)
+            values << SettingsValue{QString::fromLatin1(keys::kPreviousSongs), PrevSongsHistory::key(n),
+                                    QString::number(transport.PrevSongs.slot(n))};
+    }
+    // One write: a full disk or a kill leaves the old values or the new ones.
+    if (!settings_.saveAll(values))
+        status.setText(QStringLiteral("Fehler: Die Einstellungen konnten nicht gespeichert werden!"));
 }
 
 bool KivaCore::askToSaveChangedPlaylist()
@@ -235,10 +296,12 @@ bool KivaCore::askToSaveChangedPlaylist()
         platform::MessageButtons::YesNoCancel, QStringLiteral("Kiva MP3Player"));
     if (answer == platform::MessageAnswer::Cancel)
         return false;
+    if (answer != platform::MessageAnswer::Yes || files.SavePlaylist1() != PlaylistFiles::SaveOutcome::Failed)
+        return true;
     // A playlist that could not be written keeps the program open: the
     // failure shows in the status line and nothing is lost.
-    return answer != platform::MessageAnswer::Yes
-           || files.SavePlaylist1() != PlaylistFiles::SaveOutcome::Failed;
+    emit closingSaveFailed();
+    return false;
 }
 
 void KivaCore::removeTrayIcon()

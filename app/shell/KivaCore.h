@@ -11,10 +11,17 @@
 #include "playlist/PlaylistFiles.h"
 #include "playlist/Playlists.h"
 #include "playlist/Priorities.h"
+#include "reports/BitrateReport.h"
+#include "reports/PrioReport.h"
+#include "reports/SongInfo.h"
+#include "search/QuickSearch.h"
 #include "search/SecondPlaylist.h"
 #include "sleep/Shutdown.h"
 #include "sleep/SleepMode.h"
 #include "update/UpdateSchedule.h"
+#include "update/UpdateScheduler.h"
+#include "update/UpdateSession.h"
+#include "platform/ProgramVersion.h"
 
 #include <QIcon>
 #include <QObject>
@@ -26,8 +33,8 @@ namespace kiva {
 
 namespace platform { class SettingsStore; }
 
-inline constexpr int kVersionMajor = 0;
-inline constexpr int kVersionMinor = 152;
+inline constexpr int kVersionMajor = platform::kProgramMajor;
+inline constexpr int kVersionMinor = platform::kProgramMinor;
 
 // "Version 0.152".
 QString versionCaption();
@@ -45,7 +52,8 @@ public:
     const platform::Platform &platform() const { return platform_; }
     platform::SettingsStore &settings() { return settings_; }
 
-    // Run-wide values the program entry prepares.
+    // Run-wide values the program entry prepares; UpdatePending is set once
+    // the update session has handed a new version over.
     QString UpdaterPath;
     bool UpdatePending = false;
     bool PlayAtStart = false;
@@ -64,7 +72,6 @@ public:
     TextLine fileName2;     // the file of playlist 2
     TextLine browsePath;    // FBrowsePath: the music directories
     TextLine sleepText;     // LSleepmode
-    TextLine updateCounter; // FCheck
 
     Playlists playlists;
     PlayerState player;
@@ -75,12 +82,20 @@ public:
     PlaybackMonitor monitor;
     PlaylistFiles files;
     PlaylistBuilder builder;
+    QuickSearch search;
     SettingsSession settingsSession;
     UpdateSchedule updateSchedule;
+    UpdateSession update;
+    UpdateScheduler updateScheduler; // its FCheck is the main window's
+    SongInfo songInfo;               // the current entry's bitrate histogram
+    BitrateReport bitrateReport;
+    PrioReport prioReport;
     SleepMode sleep;
     ShutdownModule shutdown;
     SecondPlaylist playlist2;
-    QStringList musicRoots; // the directories of FBrowsePath
+    // The directories of FBrowsePath; never empty, so that a build before
+    // the first split reports the missing folder.
+    QStringList musicRoots{QString()};
 
     // Shuts the computer down and powers it off: the end of the sleep mode
     // and of list 2 when asked for.
@@ -103,7 +118,8 @@ public:
     // that runs, for the failure message.
     void startPlayerAndPlaylists(int &step);
     void readUpdateSchedule();
-    // False when the desktop has no notification area.
+    // False when the desktop has no notification area yet; the icon then
+    // appears with one.
     bool addTrayIcon(const QIcon &icon);
     void showStartStatus(bool trayShown);
     void armAutoPlay();
@@ -120,12 +136,32 @@ public:
     void endProgram();
 
 signals:
+    // Closing stopped because playlist 1 could not be saved; the reason is
+    // in the status line, which the user has to see.
+    void closingSaveFailed();
     // The closing steps are done: the program ends now.
     void endRequested();
+    // The user must look at the settings, for the reason given: the player
+    // at the stored path did not answer.
+    void settingsWanted(const QString &reason);
 
 private:
     void takeOverSettings(const SavedSettings &values);
-    void savePrevSongs();
+    // Starts the player at path; false with the reason when none answers.
+    bool startPlayer(const QString &path, QString &reason);
+
+    // Which values the run has: read by the start-up sequence or set since.
+    // The closing steps write only those, so that a start-up that failed
+    // half-way never overwrites the stored values it did not get to.
+    struct Known {
+        bool playlistFile = false;
+        bool musicDirectories = false;
+        bool shuffle = false;
+        bool position = false;
+        bool volume = false;
+        bool dialogPath = false;
+        bool history = false;
+    } known_;
 
     platform::Platform platform_;
     platform::SettingsStore &settings_;

@@ -7,6 +7,8 @@
 #include "platform/Dialogs.h"
 #include "platform/TrayIcon.h"
 #include "playlist/SongListView.h"
+#include "reports/KivaxMiniDiagram.h"
+#include "search/KivaMP3QuickSearch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -28,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <exception>
 
 namespace kiva {
@@ -107,6 +111,8 @@ void bindLine(TextLine &line, QLineEdit *field)
 
 void bindLine(TextLine &line, QLabel *label)
 {
+    // Song names may hold "<b>" or "&lt;": shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
     QObject::connect(&line, &TextLine::textChanged, label, [label](const QString &t, bool repaintNow) {
         label->setText(t);
         if (repaintNow)
@@ -155,6 +161,17 @@ void KivaMP3PlayerMain::buildControls()
     for (QPushButton *b : {BPLOpen, BPLSave, BUpdateList, BCreateList, BPlaylist2})
         listButtons->addWidget(b);
     layout->addLayout(listButtons);
+
+    auto *reportRow = new QHBoxLayout;
+    BReportPrio = makeButton("BReportPrio", QStringLiteral("Liedprio Report"), central);
+    BReportBitrate = makeButton("BReportBitrate", QStringLiteral("Bitrate Report"), central);
+    KivaxMiniDiagram1 = new KivaxMiniDiagram(central);
+    KivaxMiniDiagram1->setObjectName(QStringLiteral("KivaxMiniDiagram1"));
+    reportRow->addWidget(BReportPrio);
+    reportRow->addWidget(BReportBitrate);
+    reportRow->addStretch(1);
+    reportRow->addWidget(KivaxMiniDiagram1);
+    layout->addLayout(reportRow);
 
     auto *paths = new QGridLayout;
     FActPlaylist = makeField("FActPlaylist", true, central);
@@ -246,9 +263,6 @@ void KivaMP3PlayerMain::buildControls()
 
     tmrTime = &core_.monitor.tmrTime;
     tmrTitleScroll = &core_.monitor.tmrTitleScroll;
-    TimerCheck = new QTimer(this);
-    TimerCheck->setObjectName(QStringLiteral("TimerCheck"));
-    TimerCheck->setInterval(60000);
     TimerSleepmode = &core_.sleep.TimerSleepmode;
 }
 
@@ -328,6 +342,8 @@ void KivaMP3PlayerMain::buildMenus()
     MenuShuffleStatus->setCheckable(true);
     MenuNext = makeAction(QStringLiteral("MenuNext"), QStringLiteral("&Next          >>"), MenuPopupSys);
     MenuNext->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    // The tray menu belongs to no window: the shortcut works in this one.
+    addAction(MenuNext);
     MenuPause = makeAction(QStringLiteral("MenuPause"), QStringLiteral("P&ause         ||"), MenuPopupSys);
     MenuPlay = makeAction(QStringLiteral("MenuPlay"), QStringLiteral("&Play            >"), MenuPopupSys);
     MenuStop = makeAction(QStringLiteral("MenuStop"), QStringLiteral("&Stop            -"), MenuPopupSys);
@@ -339,7 +355,11 @@ void KivaMP3PlayerMain::buildMenus()
         MenuSetPrio[i] = makeAction(QStringLiteral("MenuSetPrio(%1)").arg(i),
                                     QString::fromUtf8(prioCaptions[i]), MenuSetPrioHead);
         MenuSetPrio[i]->setCheckable(true);
-        connect(MenuSetPrio[i], &QAction::triggered, this, [this, i] { setPriority(5 - i); });
+        connect(MenuSetPrio[i], &QAction::triggered, this, [this, i](bool checked) {
+            // The mark shows the selected song's priority, not the last choice.
+            MenuSetPrio[size_t(i)]->setChecked(!checked);
+            setPriority(5 - i);
+        });
     }
     MenuPopExit = makeAction(QStringLiteral("MenuPopExit"), QStringLiteral("&Exit"), MenuPopupSys);
 }
@@ -380,7 +400,7 @@ void KivaMP3PlayerMain::bindDisplay()
     bindLine(core_.monitor.bitrate, LMP3Bitrate);
     bindLine(core_.monitor.sampleRate, LMP3Samplerate);
     bindLine(core_.sleepText, LSleepmode);
-    bindLine(core_.updateCounter, FCheck);
+    bindLine(core_.updateScheduler.FCheck, FCheck);
 
     PlaybackMonitor &monitor = core_.monitor;
     connect(&monitor, &PlaybackMonitor::positionRangeChanged, KivaSlider1,
@@ -467,11 +487,17 @@ void KivaMP3PlayerMain::bindLists()
             });
 
     connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });
-    connect(FPlaylist, &QListView::doubleClicked, &core_.transport, &Transport::playlistDoubleClicked);
+    connect(FPlaylist, &SongListView::listDoubleClicked, &core_.transport, &Transport::playlistDoubleClicked);
     connect(FPlaylist, &SongListView::skipRequested, &core_.transport, &Transport::skipForward);
     connect(FPlaylist, &SongListView::deleteRequested, this, [this] { DeleteSelectedSongs(1); });
     connect(FPlaylist, &SongListView::playRequested, this, [this] { core_.transport.playCurrentEntry(1); });
     connect(FPlaylist, &SongListView::rightClicked, this, &KivaMP3PlayerMain::playlistRightClick);
+    connect(FPlaylist, &SongListView::continueSearchRequested, &core_.search, &QuickSearch::continueLastSearch);
+    connect(FPlaylist, &SongListView::quickSearchRequested, this,
+            [this](QChar typed) { windows_.showQuickSearch(typed); });
+    // Also when the hit was already the current entry but scrolled away.
+    connect(&core_.search, &QuickSearch::found, FPlaylist,
+            [this](int row) { FPlaylist->scrollTo(core_.playlists.view(1).index(row)); });
 }
 
 void KivaMP3PlayerMain::bindSleep()
@@ -500,14 +526,39 @@ void KivaMP3PlayerMain::connectCommands()
     connect(MenuDateiSavePlaylist, &QAction::triggered, this, [&files] { files.SavePlaylist1(); });
     connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
+    connect(BReportPrio, &QPushButton::clicked, this, [this] { core_.prioReport.run(); });
+    connect(BReportBitrate, &QPushButton::clicked, this, [this] { core_.bitrateReport.run(); });
+    connect(&core_.songInfo, &SongInfo::histogramReady, KivaxMiniDiagram1, &KivaxMiniDiagram::SetMiniDiagram);
     connect(MenuEinstellungen, &QAction::triggered, this, [this] { showSettings(); });
     connect(BPlaylist2, &QPushButton::clicked, this, [this] { windows_.togglePlaylist2(); });
+    connect(&core_, &KivaCore::settingsWanted, this,
+            [this](const QString &reason) { showSettings()->FStatus->setText(reason); });
+    connect(MenuAbout, &QAction::triggered, this, [this] { windows_.small().showAbout(); });
+    connect(MenuUpdate, &QAction::triggered, this, [this] { windows_.showUpdate(); });
+    connect(&core_.update, &UpdateSession::showRequested, this, [this] { windows_.showUpdate(); });
+    // Once the new version is handed over, the program ends so that the
+    // updater can replace it; after the socket's handler has returned.
+    connect(&core_.update, &UpdateSession::handedOver, this, &QWidget::close, Qt::QueuedConnection);
+    connect(MenuNews, &QAction::triggered, this, [this] { windows_.small().showNews(); });
+    connect(MenuPlaylistID3, &QAction::triggered, this, [this] { windows_.showId3ForCurrentEntry(); });
+    connect(FPlaylist, &SongListView::id3Requested, this, [this] { windows_.showId3ForCurrentEntry(); });
 }
 
 void KivaMP3PlayerMain::connectTray()
 {
     connect(MenuPopRestore, &QAction::triggered, this, [this] { restoreFromTray(); });
     connect(MenuPopExit, &QAction::triggered, this, &QWidget::close);
+    // A failed save stopped the closing: its reason must not stay hidden.
+    connect(&core_, &KivaCore::closingSaveFailed, this, [this] {
+        if (!isVisible())
+            restoreFromTray();
+    });
+    // A notification area that goes away leaves no way back to a hidden
+    // window; one that appears lets the window hide (hideToTray asks).
+    connect(core_.platform().tray, &platform::TrayIcon::presenceChanged, this, [this](bool present) {
+        if (!present && !isVisible())
+            restoreFromTray();
+    });
     connect(core_.platform().tray, &platform::TrayIcon::clicked, this, [this](platform::TrayIcon::Click c) {
         if (c == platform::TrayIcon::Click::Right) {
             // In front first, so that the menu closes on a click elsewhere.
@@ -522,6 +573,14 @@ void KivaMP3PlayerMain::connectTray()
 void KivaMP3PlayerMain::restoreFromTray()
 {
     const bool wasHidden = !isVisible();
+    if (wasHidden && hiddenAt_ && windowHandle()) {
+        // A window manager places a window that maps anew as it likes,
+        // unless the window names its own place (a position set, even to
+        // where it is). Named, it maps first, still minimised if it was:
+        // leaving that state maps it at once, before its place is told.
+        windowHandle()->setPosition(windowHandle()->position());
+        show();
+    }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     // Back where the user left it, not where the window manager would place
@@ -606,11 +665,20 @@ bool KivaMP3PlayerMain::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == this)
-            core_.LastKeyCode = keyCode(static_cast<QKeyEvent *>(event)->key());
+        if (w && w->window() == this) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            core_.LastKeyCode = keyCode(key->key());
+            // Typed after the key that opened the search window, before the
+            // window manager gave that window the keyboard.
+            if (KivaMP3QuickSearch *search = windows_.quickSearch(); search && search->takesTypeAhead()) {
+                search->typeAhead(*key);
+                return true;
+            }
+        }
         return false;
     }
-    if (watched == Version && event->type() == QEvent::MouseButtonPress) {
+    if (watched == Version && event->type() == QEvent::MouseButtonPress
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         hideToTray();
         return true;
     }
@@ -628,7 +696,8 @@ void KivaMP3PlayerMain::UpdatePreviousMenu()
     for (int n = 1; n <= PrevSongsHistory::kSlots; ++n) {
         const PrevSongsHistory::MenuItem item =
             core_.transport.PrevSongs.menuItem(n, core_.playlists.TitleList);
-        MenuPrev[size_t(n)]->setText(item.caption);
+        // An "&" of a song name is a character, not a mnemonic.
+        MenuPrev[size_t(n)]->setText(QString(item.caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
         MenuPrev[size_t(n)]->setVisible(item.visible);
     }
 }
@@ -643,6 +712,9 @@ void KivaMP3PlayerMain::load(bool show)
         Version->setText(versionCaption());
         step = 2;
         core_.checkMp3Probe();
+        // Without the library there is nothing to chart or report.
+        KivaxMiniDiagram1->setVisible(core_.MP3ProbeAvailable);
+        BReportBitrate->setVisible(core_.MP3ProbeAvailable);
         step = 3;
         core_.display.ScrollWidth = 43;
         step = 4;

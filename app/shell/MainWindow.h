@@ -26,6 +26,7 @@ namespace kiva {
 
 class KivaMP3Settings;
 class KivaSlider;
+class KivaxMiniDiagram;
 class SongListView;
 
 // The main window: a view of the core showing playlist 1, the player
@@ -71,6 +72,9 @@ public:
     QPushButton *BPlay = nullptr;
     QPushButton *BPause = nullptr;
     QPushButton *BNext = nullptr;
+    QPushButton *BReportPrio = nullptr;
+    QPushButton *BReportBitrate = nullptr;
+    KivaxMiniDiagram *KivaxMiniDiagram1 = nullptr;
     KivaSlider *KivaSlider1 = nullptr;
     QSlider *sldVol = nullptr;
     QCheckBox *FSleepmode = nullptr;
@@ -79,7 +83,6 @@ public:
     QLabel *FCheck = nullptr;
     QTimer *tmrTime = nullptr;        // the core's monitor timers
     QTimer *tmrTitleScroll = nullptr;
-    QTimer *TimerCheck = nullptr;
     QTimer *TimerSleepmode = nullptr;
     QGroupBox *Frame1 = nullptr;
     std::array<QRadioButton *, 6> FPrio{}; // index = priority

@@ -2,7 +2,10 @@
 
 #include "KivaCore.h"
 #include "appearance/KivaMP3Settings.h"
+#include "update/KivaMP3Update.h"
+#include "playlist/SongEntry.h"
 #include "search/KivaMP3Playlist2.h"
+#include "search/KivaMP3QuickSearch.h"
 
 #include <QWidget>
 
@@ -19,14 +22,40 @@ QPoint besideMain(const QWidget *main)
 
 } // namespace
 
-ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow) : core_(core), main_(mainWindow)
+ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow)
+    : core_(core),
+      main_(mainWindow),
+      small_(kVersionMajor, kVersionMinor, core.settings(), *core.platform().dialogs, mainWindow)
 {
     QObject::connect(&core_.monitor, &PlaybackMonitor::dockWindows, main_, [this] { dockPlaylist2(); });
+}
+
+void ShellWindows::showId3ForCurrentEntry()
+{
+    const QModelIndex current = core_.playlists.selection(1).currentIndex();
+    if (!current.isValid() || current.row() >= core_.playlists.SongList.size())
+        return;
+    small_.showId3(entryPath(core_.playlists.SongList.at(current.row())));
 }
 
 KivaMP3Settings *ShellWindows::settings() const
 {
     return settings_;
+}
+
+KivaMP3Update *ShellWindows::update() const
+{
+    return update_;
+}
+
+KivaMP3Update *ShellWindows::showUpdate()
+{
+    if (!update_)
+        update_ = new KivaMP3Update(core_.update, main_);
+    update_->show();
+    update_->raise();
+    update_->activateWindow();
+    return update_;
 }
 
 KivaMP3Settings *ShellWindows::showSettings()
@@ -35,6 +64,20 @@ KivaMP3Settings *ShellWindows::showSettings()
         settings_ = new KivaMP3Settings(core_.settings(), *core_.platform().dialogs, core_.settingsSession, main_);
     settings_->present();
     return settings_;
+}
+
+KivaMP3QuickSearch *ShellWindows::quickSearch() const
+{
+    return quickSearch_;
+}
+
+KivaMP3QuickSearch *ShellWindows::showQuickSearch(QChar typed)
+{
+    if (quickSearch_)
+        quickSearch_->close();
+    quickSearch_ = new KivaMP3QuickSearch(core_.search, typed, main_);
+    quickSearch_->present();
+    return quickSearch_;
 }
 
 KivaMP3Playlist2 *ShellWindows::playlist2()

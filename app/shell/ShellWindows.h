@@ -1,5 +1,8 @@
 #pragma once
 
+#include "SecondaryWindows.h"
+
+#include <QChar>
 #include <QPoint>
 #include <QPointer>
 #include <optional>
@@ -10,7 +13,9 @@ namespace kiva {
 
 class KivaCore;
 class KivaMP3Playlist2;
+class KivaMP3QuickSearch;
 class KivaMP3Settings;
+class KivaMP3Update;
 
 // The windows beside the main one. Each is created on first use from the
 // core's pieces it shows, and only one of each exists at a time.
@@ -31,6 +36,20 @@ public:
     // wants beside it shows again.
     void mainActivated();
 
+    // The update window: a view of the core's update session.
+    KivaMP3Update *showUpdate();
+    KivaMP3Update *update() const;
+
+    // About, news and the ID3 window.
+    SecondaryWindows &small() { return small_; }
+    // The ID3 window for the current entry of playlist 1; nothing without one.
+    void showId3ForCurrentEntry();
+
+    // Opens a fresh search window with the typed character; one still open
+    // closes.
+    KivaMP3QuickSearch *showQuickSearch(QChar typed);
+    KivaMP3QuickSearch *quickSearch() const;
+
 private:
     void showPlaylist2();
     // Keeps the visible second window at the main window's right edge, and
@@ -39,7 +58,10 @@ private:
 
     KivaCore &core_;
     QWidget *main_;
+    SecondaryWindows small_;
     QPointer<KivaMP3Settings> settings_;
+    QPointer<KivaMP3Update> update_;
+    QPointer<KivaMP3QuickSearch> quickSearch_;
     QPointer<KivaMP3Playlist2> playlist2_;
     std::optional<QPoint> dockedAt_; // where the second window was last docked
 };

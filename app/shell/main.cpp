@@ -1,10 +1,12 @@
 #include "KivaCore.h"
 #include "MainWindow.h"
+#include "QtTexts.h"
 #include "SubMain.h"
 #include "platform/RealPlatform.h"
 #include "platform/SettingsStore.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
@@ -14,6 +16,9 @@ int main(int argc, char **argv)
     // secondary window closed while the main one sits in the tray must not
     // end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The program speaks German; so do the standard dialogs and buttons.
+    QTranslator qtTexts;
+    kiva::installGermanQtTexts(qtTexts);
 
     kiva::platform::RealPlatform real;
     kiva::platform::IniSettingsStore settings;

@@ -40,6 +40,12 @@ public:
         writes << section + "/" + key + "=" + text;
         return memory.save(section, key, text);
     }
+    bool saveAll(const QList<platform::SettingsValue> &values) override
+    {
+        for (const platform::SettingsValue &v : values)
+            writes << v.section + "/" + v.key + "=" + v.text;
+        return memory.saveAll(values);
+    }
     bool deleteSection(const QString &section) override
     {
         writes << "delete " + section;
@@ -331,7 +337,6 @@ TEST_F(SettingsWindowTest, SaveStoresDecimalTextInOrderAndHandsOver)
 
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_EQ(store.writes, QStringList({
-                                "Settings/WinampPath=" + player,
                                 "Settings/BGImagePath=" + picture,
                                 "Settings/UserMP3Directory=/musik/a\r\n/musik/c",
                                 "Settings/UpdateMode=2",
@@ -382,7 +387,7 @@ TEST_F(SettingsWindowTest, UnknownIntervalTextsSaveAsZeroAndShowFehlerAgain)
     EXPECT_TRUE(again.RUpdateMode[1]->isChecked());
 }
 
-TEST_F(SettingsWindowTest, FirstRunSaveStoresTheProposalsAndEndsTheFirstRun)
+TEST_F(SettingsWindowTest, FirstRunSaveStoresTheProposalsAndHandsThePlayerOver)
 {
     // The proposed player must exist for the save to pass; a user without
     // mpv browses to another player first.
@@ -391,14 +396,13 @@ TEST_F(SettingsWindowTest, FirstRunSaveStoresTheProposalsAndEndsTheFirstRun)
     w.FWinampPath->setText(player);
     w.BSaveAndClose->click();
     settle();
-    EXPECT_EQ(store.memory.get("Settings", "WinampPath", "0"), player);
+    // The player path is stored by the program once the player answered.
+    EXPECT_EQ(store.memory.get("Settings", "WinampPath", "0"), "0");
     EXPECT_EQ(store.memory.get("Settings", "UserMP3Directory", "0"), platform::defaultMusicDirectory());
     EXPECT_EQ(store.memory.get("Settings", "BGImagePath", "x"), "");
     EXPECT_EQ(store.memory.get("Settings", "UpdateMode", {}), "3");
     EXPECT_TRUE(calls.contains("LoadBGImage "));
     EXPECT_TRUE(calls.last().startsWith("Saved " + player + " | "));
-
-    EXPECT_EQ(open().FStatus->text(), "");
 }
 
 TEST_F(SettingsWindowTest, EmptyPicturePathRemovesThePicture)
@@ -417,7 +421,7 @@ TEST_F(SettingsWindowTest, WorksWithNobodyListening)
     open(alone).BSaveAndClose->click();
     settle();
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(store.writes.size(), 6);
+    EXPECT_EQ(store.writes.size(), 5);
 }
 
 TEST_F(SettingsWindowTest, CancelAndTheTitleBarCloseStoreNothing)
@@ -524,6 +528,36 @@ TEST_F(SettingsWindowTest, ControlsWithoutBehaviourChangeNothing)
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_TRUE(window);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsWindowTest, FolderNamesAreStoredExactlyAsTyped)
+{
+    configured();
+    KivaMP3Settings &w = open();
+    // A no-break space and a line separator inside a folder's name.
+    w.FUserMP3Directory->setPlainText(QString::fromUtf8("/musik/A\u00A0B\n/musik/C\u2028D"));
+    w.BSaveAndClose->click();
+    settle();
+    EXPECT_EQ(store.memory.get("Settings", "UserMP3Directory", {}),
+              QString::fromUtf8("/musik/A\u00A0B\r\n/musik/C\u2028D"));
+}
+
+TEST_F(SettingsWindowTest, RefusedValuesKeepTheWindowOpenWithTheReason)
+{
+    configured();
+    QObject::connect(&session, &SettingsSession::saved, [this] { session.refuse("Fehler: kein Player"); });
+    KivaMP3Settings &w = open();
+    w.BSaveAndClose->click();
+    settle();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(w.FStatus->text(), "Fehler: kein Player");
+    // The player path is the program's to store, once a player answered.
+    EXPECT_FALSE(store.writes.join('|').contains("WinampPath"));
 }
 
 } // namespace

@@ -18,11 +18,6 @@ namespace {
 
 const QString kPromptTitle = QStringLiteral("^Kiva MP3Player$");
 
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
-
 // The file the player is playing, or empty while it is idle or silent.
 QString playingSong(PlayerProbe &player)
 {
@@ -33,21 +28,11 @@ QString playingSong(PlayerProbe &player)
     return path ? path->toString() : QString();
 }
 
-// Right click on the tray icon; true once the pop-up menu shows.
-bool openTrayMenu(const XSession &x, qint64 pid)
-{
-    const std::optional<WindowId> icon = x.trayIconOf(pid);
-    const std::optional<Rect> g = icon ? x.geometry(*icon) : std::nullopt;
-    if (!g || !x.click(g->centerX(), g->centerY(), 3))
-        return false;
-    return waitUntil([&] { return x.popupMenuOf(pid).has_value(); }, kUiMs);
-}
-
 // Chooses a tray menu item by its mnemonic; true once the player plays a
 // song other than `before`.
 QString nextFromTrayMenu(const XSession &x, qint64 pid, PlayerProbe &player, const QString &before)
 {
-    if (!openTrayMenu(x, pid) || !x.key(QStringLiteral("n")))
+    if (!x.openTrayMenu(pid, kUiMs) || !x.key(QStringLiteral("n")))
         return {};
     QString now;
     waitUntil([&] { return !(now = playingSong(player)).isEmpty() && now != before; }, kUiMs);
@@ -56,16 +41,7 @@ QString nextFromTrayMenu(const XSession &x, qint64 pid, PlayerProbe &player, con
 
 std::optional<WindowId> waitForPrompt(const XSession &x, qint64 pid)
 {
-    std::optional<WindowId> prompt;
-    waitUntil(
-        [&] {
-            const std::vector<WindowId> w = x.windowsOf(pid, kPromptTitle, true);
-            if (!w.empty())
-                prompt = w.front();
-            return prompt.has_value();
-        },
-        kUiMs);
-    return prompt;
+    return x.waitForWindowOf(pid, kPromptTitle, kUiMs);
 }
 
 // Gives the window the keyboard and presses a key there.
@@ -186,8 +162,9 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
         kUiMs));
 
     // Change the playlist: "Playliste erstellen" rebuilds it from the music folder.
-    ASSERT_TRUE(x.clickText(*main, QStringLiteral("Playliste erstellen")))
-        << "the button \"Playliste erstellen\" was not found on screen";
+    const std::optional<Rect> button = x.findText(*main, QStringLiteral("Playliste erstellen"));
+    ASSERT_TRUE(button.has_value()) << "the button \"Playliste erstellen\" was not found on screen";
+    ASSERT_TRUE(x.click(placed->x + button->centerX(), placed->y + button->centerY(), 1));
 
     // Two songs from the tray menu after the rebuild: they make the history.
     const QString first = nextFromTrayMenu(x, app.pid(), player, playing);
@@ -206,10 +183,7 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
     if (HasFatalFailure())
         return;
     // Back from the tray, the window is normal again, not minimised.
-    const std::optional<WindowId> icon = x.trayIconOf(app.pid());
-    const std::optional<Rect> iconPlace = icon ? x.geometry(*icon) : std::nullopt;
-    ASSERT_TRUE(iconPlace.has_value());
-    ASSERT_TRUE(x.click(iconPlace->centerX(), iconPlace->centerY(), 1));
+    ASSERT_TRUE(x.clickTrayIcon(app.pid(), 1));
     EXPECT_TRUE(waitUntil([&] { return x.viewable(*main) && x.activeWindow() == *main; }, kUiMs))
         << "a click on the tray icon did not bring the minimised window back to the front";
     EXPECT_FALSE(x.property(*main, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("HIDDEN")));
@@ -233,7 +207,7 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
                          QStringLiteral("Screen")});
 
     // Exit, then Cancel at the prompt: nothing ends.
-    ASSERT_TRUE(openTrayMenu(x, app.pid())) << "a right click on the tray icon opened no menu";
+    ASSERT_TRUE(x.openTrayMenu(app.pid(), kUiMs)) << "a right click on the tray icon opened no menu";
     ASSERT_TRUE(x.key(QStringLiteral("e")));
     std::optional<WindowId> prompt = waitForPrompt(x, app.pid());
     ASSERT_TRUE(prompt.has_value()) << "Exit with a changed playlist showed no prompt titled \"Kiva MP3Player\"";
@@ -245,7 +219,7 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
     EXPECT_EQ(str(playingSong(player)), str(second));
 
     // Exit again and answer No: the program and its player end.
-    ASSERT_TRUE(openTrayMenu(x, app.pid()));
+    ASSERT_TRUE(x.openTrayMenu(app.pid(), kUiMs));
     ASSERT_TRUE(x.key(QStringLiteral("e")));
     prompt = waitForPrompt(x, app.pid());
     ASSERT_TRUE(prompt.has_value()) << "the second Exit showed no prompt";

@@ -126,21 +126,26 @@ XSession::XSession(bool withTray) : dir_(QDir::tempPath() + QStringLiteral("/kiv
         error_ = QStringLiteral("the window manager did not come up: ") + wm_->logTail();
         return;
     }
-    if (withTray) {
-        tray_ = std::make_unique<Child>(
-            QStringLiteral("trayer"), QStringLiteral("trayer"),
-            QStringList{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
-                        QStringLiteral("--width"), QStringLiteral("96"), QStringLiteral("--heighttype"),
-                        QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
-                        QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
-                        QStringLiteral("false")},
-            clientEnvironment(), dir_.filePath(QStringLiteral("trayer.log")));
-        if (!tray_->started() || !waitForTray()) {
-            error_ = QStringLiteral("the tray host did not come up: ") + tray_->logTail();
-            return;
-        }
+    if (withTray)
+        startTray();
+}
+
+bool XSession::startTray()
+{
+    tray_ = std::make_unique<Child>(
+        QStringLiteral("trayer"), QStringLiteral("trayer"),
+        QStringList{QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                    QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                    QStringLiteral("--width"), QStringLiteral("96"), QStringLiteral("--heighttype"),
+                    QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("32"),
+                    QStringLiteral("--SetDockType"), QStringLiteral("true"), QStringLiteral("--expand"),
+                    QStringLiteral("false")},
+        clientEnvironment(), dir_.filePath(QStringLiteral("trayer.log")));
+    if (!tray_->started() || !waitForTray()) {
+        error_ = QStringLiteral("the tray host did not come up: ") + tray_->logTail();
+        return false;
     }
+    return true;
 }
 
 XSession::~XSession()
@@ -363,14 +368,50 @@ bool XSession::click(int x, int y, int button) const
         .ok();
 }
 
+bool XSession::clickTrayIcon(qint64 pid, int button) const
+{
+    const std::optional<WindowId> icon = trayIconOf(pid);
+    const std::optional<Rect> g = icon ? geometry(*icon) : std::nullopt;
+    return g && click(g->centerX(), g->centerY(), button);
+}
+
+bool XSession::openTrayMenu(qint64 pid, int timeoutMs) const
+{
+    return clickTrayIcon(pid, 3) && waitUntil([&] { return popupMenuOf(pid).has_value(); }, timeoutMs);
+}
+
+std::optional<WindowId> XSession::waitForWindowOf(qint64 pid, const QString &titleRegex, int timeoutMs) const
+{
+    std::optional<WindowId> found;
+    waitUntil(
+        [&] {
+            const std::vector<WindowId> w = windowsOf(pid, titleRegex, true);
+            if (!w.empty())
+                found = w.front();
+            return found.has_value();
+        },
+        timeoutMs);
+    return found;
+}
+
+std::optional<Rect> XSession::findText(WindowId w, const QString &text) const
+{
+    const CommandResult r = helper({QStringLiteral("findbox"), QString::number(w), text});
+    const QList<QByteArray> n = r.out.trimmed().split(' ');
+    if (!r.ok() || n.size() != 4) {
+        std::cerr << "findbox \"" << text.toStdString() << "\": " << r.err.constData() << "\n";
+        return std::nullopt;
+    }
+    return Rect{n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()};
+}
+
 std::optional<std::pair<int, int>> XSession::textAt(WindowId w, const QString &text) const
 {
     const std::optional<Rect> g = geometry(w);
-    const CommandResult found = helper({QStringLiteral("findtext"), QString::number(w), text});
-    const QList<QByteArray> xy = found.out.trimmed().split(' ');
-    if (!g || !found.ok() || xy.size() != 2)
+    const std::optional<Rect> box = g ? findText(w, text) : std::nullopt;
+    if (!box)
         return std::nullopt;
-    return std::make_pair(g->x + xy[0].toInt(), g->y + xy[1].toInt());
+    return std::make_pair(g->x + box->centerX(), g->y + box->centerY());
 }
 
 bool XSession::clickText(WindowId w, const QString &text, int button) const

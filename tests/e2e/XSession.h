@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kiva::e2e {
@@ -27,6 +28,11 @@ using WindowId = quint64;
 // The program under test is an ASan build: start-up and player start are slow.
 inline constexpr int kStartMs = 45000;
 inline constexpr int kUiMs = 20000;
+
+inline std::string str(const QString &s)
+{
+    return s.toStdString();
+}
 
 // Lines joined for a failure message.
 inline std::string joined(const QStringList &lines)
@@ -89,6 +95,9 @@ public:
     XSession(const XSession &) = delete;
     XSession &operator=(const XSession &) = delete;
 
+    // Starts the tray host (a panel that comes up after the programs).
+    bool startTray();
+
     // Empty when everything came up; otherwise what did not.
     QString error() const { return error_; }
     QString display() const { return display_; }
@@ -115,8 +124,15 @@ public:
     std::optional<WindowId> popupMenuOf(qint64 pid) const;
 
     bool click(int x, int y, int button) const;
-    // The centre of a caption shown exactly once in the window, in root
-    // coordinates.
+    bool clickTrayIcon(qint64 pid, int button) const;
+    // Right click on the tray icon; true once the pop-up menu shows.
+    bool openTrayMenu(qint64 pid, int timeoutMs) const;
+    // The first viewable window of the process with a matching title.
+    std::optional<WindowId> waitForWindowOf(qint64 pid, const QString &titleRegex, int timeoutMs) const;
+    // Where a caption shows once in the window (its ink, relative to the
+    // window), found in a picture of it.
+    std::optional<Rect> findText(WindowId w, const QString &text) const;
+    // The centre of that caption, in root coordinates.
     std::optional<std::pair<int, int>> textAt(WindowId w, const QString &text) const;
     bool clickText(WindowId w, const QString &text, int button = 1) const;
     bool activate(WindowId w) const;

@@ -3,6 +3,8 @@
 //   grab WID FILE         write a PNG of the window
 //   findtext WID TEXT     print "x y", the centre of TEXT in the window
 //                         (relative to the window), when it shows exactly once
+//   findbox WID TEXT      the same, but print "left top width height" of
+//                         the text's ink
 // The texts of another process's widgets are not visible to X; the caption is
 // found by rendering it with the same Qt, style and fonts and looking for it.
 #include <QApplication>
@@ -63,7 +65,7 @@ bool matchesAt(const std::vector<int> &lum, int width, int ox, int oy, const std
     return bad * 100 <= gaps.size(); // anti-aliasing may differ on a few pixels
 }
 
-int findText(const QImage &shot, const QString &text)
+int findText(const QImage &shot, const QString &text, bool printBox)
 {
     const QFont font = QApplication::font();
     const QFontMetrics fm(font);
@@ -145,7 +147,11 @@ int findText(const QImage &shot, const QString &text)
         return 1;
     }
     const std::vector<Offset> &place = places.front();
-    QTextStream(stdout) << place[place.size() / 2].x << ' ' << place[place.size() / 2].y << '\n';
+    const Offset centre = place[place.size() / 2];
+    if (printBox)
+        QTextStream(stdout) << centre.x - tw / 2 << ' ' << centre.y - th / 2 << ' ' << tw << ' ' << th << '\n';
+    else
+        QTextStream(stdout) << centre.x << ' ' << centre.y << '\n';
     return 0;
 }
 
@@ -161,10 +167,10 @@ int main(int argc, char **argv)
         const QImage shot = grabWindow(args[2]);
         return !shot.isNull() && shot.save(args[3], "PNG") ? 0 : 1;
     }
-    if (args.size() == 4 && args[1] == QLatin1String("findtext")) {
+    if (args.size() == 4 && (args[1] == QLatin1String("findtext") || args[1] == QLatin1String("findbox"))) {
         const QImage shot = grabWindow(args[2]);
-        return shot.isNull() ? 2 : findText(shot, args[3]);
+        return shot.isNull() ? 2 : findText(shot, args[3], args[1] == QLatin1String("findbox"));
     }
-    std::fputs("usage: tray | grab WID FILE | findtext WID TEXT\n", stderr);
+    std::fputs("usage: tray | grab WID FILE | findtext WID TEXT | findbox WID TEXT\n", stderr);
     return 2;
 }

@@ -16,7 +16,10 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +199,7 @@ TEST_F(RealPlayer, KilledPlayerAnswersZeroToEverythingWithoutWaiting)
     EXPECT_EQ(bridge.windowText(h), QString());
     EXPECT_EQ(bridge.sendCopyData(h, appendRecord(song(QStringLiteral("b.mp3")))), 0);
     EXPECT_FALSE(bridge.postMessage(h, kMsgCommand, 40045, 0));
+    EXPECT_EQ(bridge.lastReply(), PlayerReply::NoPlayer);
     EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
     EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
     // The socket file stays behind, nobody listens on it.
@@ -206,7 +210,7 @@ TEST_F(RealPlayer, StaleSocketOfKilledPlayerDoesNotStopANewOne)
 {
     const PlayerHandle first = startPlayer();
     ASSERT_NE(first, 0u);
-    processes.kill(bridge.lastStartedPid());
+    ASSERT_TRUE(processes.kill(bridge.lastStartedPid()));
     ASSERT_TRUE(QFileInfo::exists(options.socketPath));
 
     const PlayerHandle second = startPlayer();
@@ -323,10 +327,14 @@ TEST_F(BrokenPlayer, PlayerThatStopsAnsweringMidRequestCostsOneTimeoutPerRequest
         const auto t0 = steady_clock::now();
         EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, lParam), 0);
         EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
+        // Still connected: not gone, only silent.
+        EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
     }
     const auto t0 = steady_clock::now();
     EXPECT_EQ(bridge.windowText(h), QString());
     EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
+    EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
+    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), h);
 }
 
 TEST_F(BrokenPlayer, StalledPlayerCostsOneTimeoutAndComesBackWhenItAnswersAgain)
@@ -348,14 +356,18 @@ TEST_F(BrokenPlayer, StalledPlayerCostsOneTimeoutAndComesBackWhenItAnswersAgain)
     auto t0 = steady_clock::now();
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
     EXPECT_GE(msSince(t0), options.requestTimeoutMs - 50);
+    EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
     // While it stays silent, further requests do not wait again.
     t0 = steady_clock::now();
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
+        EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
+    }
     EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
     // Its late answer shows it is there again.
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs - options.requestTimeoutMs + 200));
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 1);
+    EXPECT_EQ(bridge.lastReply(), PlayerReply::Answered);
 }
 
 TEST_F(BrokenPlayer, PlayerThatHangsUpInTheMiddleOfAnAnswerIsGone)
@@ -370,9 +382,67 @@ TEST_F(BrokenPlayer, PlayerThatHangsUpInTheMiddleOfAnAnswerIsGone)
     ASSERT_EQ(h, 4242u);
     const auto t0 = steady_clock::now();
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
+    EXPECT_EQ(bridge.lastReply(), PlayerReply::NoPlayer);
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 124), 0);
     EXPECT_FALSE(bridge.postMessage(h, kMsgCommand, 40047, 0));
+    EXPECT_EQ(bridge.lastReply(), PlayerReply::NoPlayer);
     EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
+}
+
+TEST_F(BrokenPlayer, PeerThatKeepsSendingEventsCannotHoldARequestPastItsDeadline)
+{
+    // Far more event lines than can be read within the deadline, and no answer.
+    static const QByteArray flood = QByteArray("{\"event\":\"seek\"}\n").repeated(2000000);
+    test::FakePlayerServer server(options.socketPath, [](const QJsonObject &request) -> std::optional<QByteArray> {
+        if (auto probe = idlePlayer(request))
+            return probe;
+        return flood;
+    });
+    MpvPlayerWindow bridge(options);
+    const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
+    ASSERT_EQ(h, 4242u);
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
+    EXPECT_LT(msSince(t0), options.requestTimeoutMs + 300);
+    EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
+}
+
+TEST_F(BrokenPlayer, ListenerThatTakesNoConnectionsCostsOneTimeout)
+{
+    const QByteArray path = QFile::encodeName(options.socketPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    // Fill its queue: from now on a connect would wait until it accepts.
+    std::vector<int> queued;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    ASSERT_FALSE(queued.empty());
+    // Should the connect wait after all, closing the listener ends it.
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 500 && !done; ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        ::close(listener);
+    });
+
+    MpvPlayerWindow bridge(options);
+    const auto t0 = steady_clock::now();
+    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
+    EXPECT_LT(msSince(t0), options.requestTimeoutMs + 300);
+    done = true;
+    rescue.join();
+    for (int fd : queued)
+        ::close(fd);
 }
 
 TEST_F(BrokenPlayer, AnswersOutOfOrderWithEventsBetweenAreMatchedById)

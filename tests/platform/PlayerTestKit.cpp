@@ -1,5 +1,7 @@
 #include "PlayerTestKit.h"
 
+#include <QDir>
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QThread>
@@ -74,9 +76,15 @@ bool processGone(qint64 pid)
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
         return true;
     const QByteArray stat = procFile(pid, "stat");
+    if (stat.isEmpty())
+        return true;
     // "pid (comm) S ...": the state follows the last parenthesis.
     const qsizetype close = stat.lastIndexOf(')');
-    return stat.isEmpty() || (close >= 0 && stat.mid(close + 2, 1) == "Z");
+    if (close < 0 || stat.mid(close + 2, 1) != "Z")
+        return false;
+    // The leader turns zombie before its other threads have ended; the
+    // process's sockets close only with the last of them.
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1;
 }
 
 StartedProcesses::~StartedProcesses()
@@ -91,16 +99,17 @@ void StartedProcesses::add(qint64 pid)
         pids_.push_back(pid);
 }
 
-void StartedProcesses::kill(qint64 pid)
+bool StartedProcesses::kill(qint64 pid)
 {
     if (pid <= 0 || processGone(pid))
-        return;
+        return true;
     // Only what this test started: mpv, or the stand-in that never opens a socket.
     const QByteArray comm = procFile(pid, "comm").trimmed();
     if (comm != "mpv" && comm != "sleep")
-        return;
+        return false;
     ::kill(static_cast<pid_t>(pid), SIGKILL);
-    waitUntil([pid] { return processGone(pid); }, 5000);
+    // A loaded machine can keep a killed process around for a while.
+    return waitUntil([pid] { return processGone(pid); }, 30000);
 }
 
 RawPlayerClient::RawPlayerClient(const QString &socketPath)

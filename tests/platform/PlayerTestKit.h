@@ -40,7 +40,8 @@ public:
     ~StartedProcesses();
     void add(qint64 pid);
     // SIGKILL to one of ours; waits until it is gone.
-    void kill(qint64 pid);
+    // True once the process is gone.
+    bool kill(qint64 pid);
 
 private:
     std::vector<qint64> pids_;

@@ -3,6 +3,8 @@
 #include "platform/doubles/MemorySettingsStore.h"
 
 #include <algorithm>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -64,6 +66,90 @@ TEST(SettingsStore, DeleteSectionRemovesOnlyThatSection)
     EXPECT_EQ(store.get("Preset3", "PresetName", ""), "");
     EXPECT_EQ(store.get("Preset3", "Text", "128 128 128"), "128 128 128");
     EXPECT_EQ(store.get("Preset4", "PresetName", ""), "Tag");
+    // Nothing to remove is no failure.
+    EXPECT_TRUE(store.deleteSection("Preset9"));
+}
+
+// Puts a plain file where the store's folder was: no write can succeed, not
+// even as root, until the folder is back.
+class BlockedFolder {
+public:
+    explicit BlockedFolder(const QString &folder) : folder_(folder)
+    {
+        EXPECT_TRUE(QDir().rename(folder_, folder_ + ".away"));
+        QFile plain(folder_);
+        EXPECT_TRUE(plain.open(QIODevice::WriteOnly));
+    }
+    ~BlockedFolder()
+    {
+        QFile::remove(folder_);
+        EXPECT_TRUE(QDir().rename(folder_ + ".away", folder_));
+    }
+
+private:
+    QString folder_;
+};
+
+class SettingsWrites : public ::testing::Test {
+protected:
+    TempDir dir;
+    QString folder = dir.path() + "/conf";
+    QString file = folder + "/KivaMP3Player.ini";
+
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(folder)); }
+    QByteArray onDisk() const { return kiva::test::readBytes(file); }
+};
+
+TEST_F(SettingsWrites, MalformedLinesDoNotFailLaterWrites)
+{
+    for (const QByteArray &contents : {QByteArray("[Settings]\n# a note\nVolume=200\n"),
+                                       QByteArray("[broken\nVolume=200\n"),
+                                       QByteArray("[Settings]\n=\n")}) {
+        SCOPED_TRACE(contents.toStdString());
+        dir.write("conf/KivaMP3Player.ini", contents);
+        IniSettingsStore store(file);
+        EXPECT_TRUE(store.save("Settings", "WinampPath", "/usr/bin/mpv"));
+        EXPECT_TRUE(store.saveAll({{"Settings", "Volume", "120"}, {"Screen", "FormPositionTop", "5"}}));
+        EXPECT_TRUE(store.save("Settings", "WinampPath", "/usr/bin/mpv"));
+        EXPECT_TRUE(onDisk().contains("WinampPath=/usr/bin/mpv")) << onDisk().toStdString();
+        EXPECT_TRUE(onDisk().contains("FormPositionTop=5")) << onDisk().toStdString();
+    }
+}
+
+TEST_F(SettingsWrites, FailedWriteIsReportedAndDoesNotFailTheNextOnes)
+{
+    IniSettingsStore store(file);
+    ASSERT_TRUE(store.save("Settings", "Volume", "100"));
+    {
+        BlockedFolder blocked(folder);
+        EXPECT_FALSE(store.save("Settings", "Volume", "150"));
+        EXPECT_FALSE(store.saveAll({{"Settings", "Volume", "160"}}));
+        EXPECT_FALSE(store.deleteSection("Settings"));
+    }
+    EXPECT_TRUE(store.save("Settings", "Volume", "180"));
+    EXPECT_TRUE(onDisk().contains("Volume=180")) << onDisk().toStdString();
+}
+
+TEST_F(SettingsWrites, SaveAllWritesEveryValueOrNone)
+{
+    IniSettingsStore store(file);
+    ASSERT_TRUE(store.save("PreviousSongs", "Prev01", "7"));
+    QList<SettingsValue> values{SettingsValue::of(kiva::keys::PlaylistFile, "/m/liste.txt"),
+                                SettingsValue::of(kiva::keys::Volume, "90")};
+    for (int slot = 1; slot <= kiva::keys::kPrevSlots; ++slot)
+        values.append({"PreviousSongs", kiva::keys::prevKey(slot), QString::number(100 + slot)});
+
+    {
+        BlockedFolder blocked(folder);
+        EXPECT_FALSE(store.saveAll(values));
+    }
+    EXPECT_FALSE(onDisk().contains("PlaylistFile")) << onDisk().toStdString();
+    EXPECT_TRUE(onDisk().contains("Prev01=7")) << onDisk().toStdString();
+
+    ASSERT_TRUE(store.saveAll(values));
+    QSettings reader(file, QSettings::IniFormat);
+    for (const SettingsValue &v : values)
+        EXPECT_EQ(reader.value(v.section + "/" + v.key).toString(), v.text) << v.key.toStdString();
 }
 
 TEST(SettingsConversions, FlagsAndNumbers)
@@ -155,13 +241,16 @@ TEST(SettingsStore, KillDuringWritesNeverLeavesATruncatedStore)
         const auto wroteBoth = [&] {
             return QFile::exists(file) && !IniSettingsStore(file).get("PreviousSongs", "Prev01", {}).isEmpty();
         };
-        for (int i = 0; i < 1000 && !wroteBoth(); ++i)
+        // The first write may wait long for the disk (sync after a build):
+        // killing before it would find no store at all, which says nothing.
+        QDeadlineTimer firstWrite(60000);
+        while (!wroteBoth() && !firstWrite.hasExpired())
             QThread::msleep(10);
+        ASSERT_TRUE(wroteBoth()) << "round " << round << ": the writer never wrote";
         QThread::msleep(5 + rng.bounded(60));
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(10000));
 
-        ASSERT_TRUE(QFile::exists(file)) << "the writer never wrote";
         IniSettingsStore store(file);
         EXPECT_EQ(store.get("Settings", "UserMP3Directory", "missing"), payload) << "round " << round;
         const qint64 counter = store.getInt32("PreviousSongs", "Prev01", -1);

@@ -70,3 +70,46 @@ TEST(RealMonitor, PlaysThroughTheListAndStopsAtItsEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RealMonitor, AKilledPlayerStopsPlayModeAndPlayStartsANewOne)
+{
+    test::TempDir dir;
+    platform::MpvPlayerWindow bridge(test::testPlayerOptions(dir.path()));
+    test::StartedProcesses processes;
+    test::CoreRig rig(&bridge);
+    KivaCore &core = rig.core;
+    core.playlists.SongList = {dir.write(QStringLiteral("songs/Eins.mp3"), test::silentMp3(20.0)) + ":5",
+                               dir.write(QStringLiteral("songs/Zwei.mp3"), test::silentMp3(20.0)) + ":5"};
+    core.playlists.FuncDisplayPlaylist(true, 1);
+    core.winamp.WinampPath = QStringLiteral("/usr/bin/mpv");
+    core.winamp.StartWinamp(core.winamp.WinampPath);
+    const qint64 first = bridge.lastStartedPid();
+    processes.add(first);
+    ASSERT_NE(core.winamp.WinampWindow, 0u);
+    core.transport.PlaySong(0, 1);
+    ASSERT_TRUE(test::waitUntil([&] { core.monitor.tick(); return core.player.WinampStatus == 1; }, 10000));
+
+    ASSERT_TRUE(processes.kill(first));
+    core.monitor.tick();
+    EXPECT_EQ(core.player.PlayMode, 0);
+    EXPECT_EQ(core.player.CurrentIndex1, 0);
+    EXPECT_TRUE(core.status.text().startsWith("Fehler: Der Player")) << core.status.text().toStdString();
+
+    core.playlists.SelectSong(1, 1);
+    core.transport.play();
+    processes.add(bridge.lastStartedPid());
+    EXPECT_NE(bridge.lastStartedPid(), first);
+    EXPECT_EQ(core.player.PlayMode, 1);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            core.monitor.tick();
+            return core.player.WinampStatus == 1 && core.monitor.trackName.text() == "Zwei";
+        },
+        10000))
+        << core.monitor.trackName.text().toStdString();
+    core.winamp.SendWinampCommand(40001);
+}
+
+} // namespace

@@ -1,4 +1,5 @@
 #include "CoreRig.h"
+#include "TempDir.h"
 #include "platform/doubles/FakePlayerWindow.h"
 #include "platform/doubles/ManualClock.h"
 #include "platform/doubles/ScriptedDialogs.h"
@@ -125,22 +126,57 @@ TEST_F(MonitorTest, ShuffleDrawsTheNextSong)
     EXPECT_TRUE(test.text().startsWith("gewonnen - Liedpriorität=100"));
 }
 
-TEST_F(MonitorTest, AGonePlayerRunsThroughTheListAndStops)
+TEST_F(MonitorTest, AGonePlayerStopsPlayModeAndPlayStartsItAgain)
 {
+    test::TempDir dir;
+    winamp.WinampPath = dir.write("bin/player", "#!/bin/sh\n");
     QStringList lines;
     for (int i = 0; i < 10; ++i)
         lines << QStringLiteral("/m/a/Lied %1.mp3:5").arg(i);
     setList1(lines);
     transport.PlaySong(0, 1);
-    player.running = false; // every query now answers 0
-    int ticks = 0;
-    while (state.PlayMode == 1 && ticks < 100) {
+    const QList<int> history{transport.PrevSongs.slot(1), transport.PrevSongs.slot(2)};
+    player.running = false; // killed: the connection is gone
+
+    for (int i = 0; i < 3; ++i)
         monitor.tick();
-        ++ticks;
-    }
-    EXPECT_EQ(ticks, 10);
-    EXPECT_EQ(state.CurrentIndex1, 9);
-    EXPECT_EQ(status.text(), "Playlistende erreicht - Playmodus gestoppt.");
+    EXPECT_EQ(state.PlayMode, 0);
+    EXPECT_EQ(state.CurrentIndex1, 0); // the list did not run through
+    EXPECT_EQ(QList<int>({transport.PrevSongs.slot(1), transport.PrevSongs.slot(2)}), history);
+    EXPECT_TRUE(status.text().startsWith("Fehler: Der Player läuft nicht mehr")) << status.text().toStdString();
+    EXPECT_TRUE(player.started.isEmpty());
+
+    // Play starts the player at the stored path and plays.
+    lists.SelectSong(4, 1);
+    transport.play();
+    EXPECT_EQ(player.started, QStringList{winamp.WinampPath});
+    EXPECT_EQ(lastHandedOver(), "/m/a/Lied 4.mp3");
+    EXPECT_EQ(state.PlayMode, 1);
+    EXPECT_EQ(player.volume, state.Volume);
+}
+
+TEST_F(MonitorTest, ASlowPlayerIsNeitherStoppedNorSkipped)
+{
+    setList1({"/m/a/Eins.mp3:5", "/m/a/Zwei.mp3:5"});
+    player.lengthSeconds = 200;
+    transport.PlaySong(0, 1);
+    player.positionMs = 30000;
+    monitor.tick();
+    const QString shown = monitor.time.text();
+
+    player.stalled = true; // the connection stays, the answers do not come
+    for (int i = 0; i < 3; ++i)
+        monitor.tick();
+    EXPECT_EQ(state.WinampStatus, 1); // as last read
+    EXPECT_EQ(state.PlayMode, 1);
+    EXPECT_EQ(state.CurrentIndex1, 0);
+    EXPECT_EQ(lastHandedOver(), "/m/a/Eins.mp3");
+    EXPECT_EQ(monitor.time.text(), shown);
+
+    player.stalled = false;
+    player.state = State::Stopped; // the song ends once it answers again
+    monitor.tick();
+    EXPECT_EQ(lastHandedOver(), "/m/a/Zwei.mp3");
 }
 
 TEST_F(MonitorTest, DisplayShowsPositionLengthAndRates)

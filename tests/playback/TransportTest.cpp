@@ -11,6 +11,7 @@
 #include "platform/TextLine.h"
 
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace kiva;
@@ -131,11 +132,37 @@ TEST_F(TransportTest, ListTwoShowsItsOwnNameAndLeavesTheHistory)
 
 TEST_F(TransportTest, TooltipShowsAtMost63Characters)
 {
-    const QString longName(80, QLatin1Char('x'));
-    setList1({"/musik/" + longName + ".mp3:5"});
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    const QString prefix = "Kiva MP3 Player!: ";
+    struct Case {
+        const char *what;
+        QString name;
+        QString tooltip;
+    };
+    const std::vector<Case> cases{
+        {"long name", QString(80, 'x'), prefix + QString(45, 'x')},
+        {"pair across the cut", QString(44, 'x') + face + "yy", prefix + QString(44, 'x')},
+        {"pair just inside", QString(43, 'x') + face + "yy", prefix + QString(43, 'x') + face},
+    };
+    for (const Case &c : cases) {
+        setList1({"/musik/" + c.name + ".mp3:5"});
+        transport.PlaySong(0, 1);
+        EXPECT_EQ(tooltip(), c.tooltip) << c.what;
+    }
+}
+
+// The player's length is held in 16 bits: a longer song shows the longest
+// length, never one wrapped round to a negative number.
+TEST_F(TransportTest, TrackLengthBeyond16BitsIsClamped)
+{
+    setList1({"/musik/a/Lang.mp3:5"});
+    player.lengthSeconds = 40000;
     transport.PlaySong(0, 1);
-    EXPECT_EQ(tooltip().size(), 63);
-    EXPECT_TRUE(tooltip().startsWith("Kiva MP3 Player!: xxxx"));
+    EXPECT_EQ(display.TrackLength, 32767);
+    display.TrackLength = 0;
+    player.positionMs = 1000;
+    core.monitor.tick();
+    EXPECT_EQ(display.TrackLength, 32767);
 }
 
 TEST_F(TransportTest, WeightedPickAcceptsAndReports)
@@ -231,6 +258,14 @@ TEST_F(TransportTest, NextPlaysInOrderAndStopsPastTheEnd)
               "Sub Playsong: Lied nicht vorhanden oder Listenende erreicht! Songposition = 2");
     EXPECT_EQ(state.PlayMode, 0);
 
+    // The position after the largest one a setting can hold exists nowhere.
+    state.CurrentIndex1 = std::numeric_limits<int32_t>::max();
+    state.PlayMode = 1;
+    transport.next();
+    EXPECT_EQ(status.text(),
+              "Sub Playsong: Lied nicht vorhanden oder Listenende erreicht! Songposition = 2147483648");
+    EXPECT_EQ(state.PlayMode, 0);
+
     // List 2 active but the main list empty: nothing happens.
     setList1({""});
     lists.resetList(1);
@@ -244,10 +279,18 @@ TEST_F(TransportTest, NextPlaysInOrderAndStopsPastTheEnd)
 
 TEST_F(TransportTest, PlayPauseStopAndAutoCue)
 {
-    setList1({"/musik/a/Eins.mp3:5", "/musik/a/Zwei.mp3:5"});
-    // Nothing selected: the -1 of an empty selection is reported.
-    transport.play();
-    EXPECT_TRUE(status.text().endsWith("Songposition = -1"));
+    // Nothing selected (right after a build): the active list plays from
+    // its first entry.
+    setList2({"/musik/b/Anfang.mp3:5", "/musik/b/Zwei.mp3:5"});
+    for (int nr : {2, 1}) {
+        setList1({"/musik/a/Eins.mp3:5", "/musik/a/Zwei.mp3:5"});
+        lists.setActiveList(nr);
+        player.calls.clear();
+        transport.play();
+        EXPECT_EQ(traffic().value(0), nr == 1 ? "file /musik/a/Eins.mp3" : "file /musik/b/Anfang.mp3");
+        EXPECT_EQ(nr == 1 ? state.CurrentIndex1 : state.CurrentIndex2, 0);
+        EXPECT_EQ(state.PlayMode, 1);
+    }
 
     lists.SelectSong(1, 1);
     transport.play();

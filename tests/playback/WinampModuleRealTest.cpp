@@ -168,9 +168,11 @@ TEST_F(RealWinamp, PlayerKilledFromOutsideAnswersZeroAndAStartAfterwardsStartsAN
     const auto t0 = std::chrono::steady_clock::now();
     for (uint8_t code : {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12})
         EXPECT_EQ(query(code), 0) << int(code);
+    EXPECT_EQ(module.lastReply(), PlayerReply::NoPlayer);
     module.SendWinampCommand(40045);
     EXPECT_EQ(module.SetWinampVolume(100), 0);
     EXPECT_EQ(module.JumpToTime(5, 0), 0);
+    EXPECT_EQ(module.lastReply(), PlayerReply::NoPlayer);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(options.requestTimeoutMs / 2));
 
     // The killed player's socket file is still there; a new start is not fooled by it.
@@ -195,20 +197,41 @@ TEST_F(RealWinamp, BadPlayerPathsShowTheMessageAndStartNothing)
     }
 }
 
-TEST_F(RealWinamp, ProgramThatNeverOpensTheSocketTimesOutAndEndsTheProgram)
+// A program that runs on without a socket is waited for to the last poll;
+// one that has ended (a path that names no player) is not waited for.
+TEST_F(RealWinamp, ProgramThatOpensNoSocketTimesOutUnlessItHasEnded)
 {
-    const QString wrapper = dir.write(QStringLiteral("fake-player"), "#!/bin/sh\nexec /bin/sleep 60\n");
-    QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    module.setPollWait([] {}); // the count of polls matters, not their length
-    module.StartWinamp(wrapper);
-    processes.add(bridge.lastStartedPid());
-    EXPECT_NE(bridge.lastStartedPid(), 0);
-    ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text,
-              QStringLiteral("Winamp failed to open in the time given.  Please contact the program "
-                             "creator for more information"));
-    EXPECT_EQ(ends, 1);
-    EXPECT_EQ(module.WinampWindow, 0u);
+    struct Case {
+        const char *script;
+        bool waitsEveryPoll;
+    };
+    for (const Case c : {Case{"#!/bin/sh\nexec /bin/sleep 60\n", true}, Case{"#!/bin/sh\nexit 0\n", false}}) {
+        SCOPED_TRACE(c.script);
+        dialogs.messages.clear();
+        ends = 0;
+        const QString program = dir.write(QStringLiteral("fake-player"), c.script);
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        int polls = 0;
+        // A whole wait of real length would take a minute.
+        module.setPollWait([&] {
+            ++polls;
+            if (!c.waitsEveryPoll)
+                QThread::msleep(1);
+        });
+        module.StartWinamp(program);
+        processes.add(bridge.lastStartedPid());
+        EXPECT_NE(bridge.lastStartedPid(), 0);
+        if (c.waitsEveryPoll)
+            EXPECT_EQ(polls, WinampModule::kStartPolls);
+        else
+            EXPECT_LT(polls, 5000) << "the ended program was waited for";
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_EQ(dialogs.messages[0].text,
+                  QStringLiteral("Winamp failed to open in the time given.  Please contact the program "
+                                 "creator for more information"));
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(module.WinampWindow, 0u);
+    }
 }
 
 TEST_F(RealWinamp, FileThatIsNoProgramIsReportedInTheStatusLine)

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <string>
 
 using namespace kiva;
 using namespace kiva::platform;
@@ -115,6 +117,54 @@ TEST_F(WinampModuleTest, WithoutPlayerEveryQueryAnswersZeroAndTheTitleStaysEmpty
     EXPECT_TRUE(status.text().isEmpty());
     for (const Call &c : player.calls)
         EXPECT_EQ(c.window, 0u);
+}
+
+// A player that is gone and one that did not answer in time both answer 0;
+// lastReply() tells them apart.
+TEST_F(WinampModuleTest, LastReplyTellsAGonePlayerFromASilentOne)
+{
+    struct Row {
+        const char *what;
+        bool running;
+        bool stalled;
+        bool found;
+        PlayerReply reply;
+    };
+    const Row table[] = {
+        {"answers", true, false, true, PlayerReply::Answered},
+        {"does not answer in time", true, true, true, PlayerReply::Unknown},
+        {"closed or killed", false, false, true, PlayerReply::NoPlayer},
+        {"never found", true, false, false, PlayerReply::NoPlayer},
+    };
+    const std::pair<const char *, std::function<void()>> operations[] = {
+        {"play state", [&] { module.QueryWinamp(2); }},
+        {"title", [&] { module.QueryWinamp(13); }},
+        {"volume", [&] { module.SetWinampVolume(10); }},
+        {"seek", [&] { module.JumpToTime(1, 0); }},
+        {"append", [&] { module.AddFileToWinamp(QStringLiteral("/m/a.mp3")); }},
+        {"command", [&] { module.SendWinampCommand(40047); }},
+    };
+    player.playlist = {QStringLiteral("/m/a.mp3")};
+    player.current = 0;
+    for (const Row &row : table) {
+        for (const auto &[name, operation] : operations) {
+            SCOPED_TRACE(std::string(row.what) + ", " + name);
+            player.running = row.running;
+            player.stalled = row.stalled;
+            player.state = FakePlayerWindow::State::Playing;
+            module.WinampWindow = row.found ? player.handle : 0;
+            operation();
+            EXPECT_EQ(module.lastReply(), row.reply);
+            if (std::string(name) == "play state") {
+                EXPECT_EQ(module.QueryWinamp(2).toInt32(), row.reply == PlayerReply::Answered ? 1 : 0);
+            }
+        }
+    }
+    // A code that sends nothing has nothing to miss.
+    module.WinampWindow = 0;
+    module.QueryWinamp(2);
+    module.QueryWinamp(5);
+    EXPECT_EQ(module.lastReply(), PlayerReply::Answered);
 }
 
 // --- title cleaning ------------------------------------------------------
@@ -372,6 +422,18 @@ TEST_F(WinampModuleTest, PlayerThatNeverAppearsEndsTheProgramAfter60000Polls)
               QStringLiteral("Winamp failed to open in the time given.  Please contact the program "
                              "creator for more information"));
     EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(module.WinampWindow, 0u);
+}
+
+TEST_F(WinampModuleTest, StartedProgramThatEndsIsNotWaitedFor)
+{
+    player.startedProgramExits = true;
+    module.StartWinamp(playerFile());
+    EXPECT_EQ(player.callsOf(Call::Find).size(), 2u);
+    EXPECT_EQ(waits, 0);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text, kWinampTimeoutMessage);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(module.WinampWindow, 0u);
 }

@@ -6,10 +6,12 @@
 #include "playlist/PlaylistText.h"
 #include "playlist/Playlists.h"
 #include "playlist/SongEntry.h"
+#include "playlist/SongSort.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -42,8 +44,9 @@ public:
     explicit Tree(const QString &root) : root_(QFile::encodeName(root)) {}
     Tree(const Tree &) = delete;
     Tree &operator=(const Tree &) = delete;
-    // Qt cannot remove a name that is not UTF-8; the temporary folder can go
-    // once these are gone.
+    // Qt cannot remove a name it does not decode back to the same bytes (not
+    // UTF-8, or a leading byte order mark); the temporary folder can go once
+    // these are gone.
     ~Tree()
     {
         for (const QByteArray &p : undecodable_)
@@ -57,7 +60,8 @@ public:
         const int fd = ::open(path(relative).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0) << relative.constData();
         ::close(fd);
-        if (!QUtf8StringView(relative).isValidUtf8())
+        const QByteArray name = relative.mid(relative.lastIndexOf('/') + 1);
+        if (QFile::encodeName(QFile::decodeName(name)) != name)
             undecodable_ << path(relative);
     }
     void dir(const QByteArray &relative) const
@@ -213,6 +217,11 @@ TEST_F(PlaylistBuildTest, BuildsSortedListOfEverySongBelowTheRoot)
     tree.file("mp3/deep/er/x.mp3");
     tree.link("broken", "nowhere");
     tree.link("linked.mp3", "readme.txt");
+    tree.file("\xef\xbb\xbf" "marked.mp3"); // begins with a byte order mark
+    // Names with a line break could not be read back from a playlist.
+    tree.file("Artist B/new\nline.mp3");
+    tree.file("Artist B/carriage\rreturn.mp3");
+    tree.file("line\nbreak/inside.mp3");
 
     lists.SongList = {"/old/list.mp3:3"};
     lists.FuncDisplayPlaylist(true, 1);
@@ -228,10 +237,15 @@ TEST_F(PlaylistBuildTest, BuildsSortedListOfEverySongBelowTheRoot)
         tree.entry("Artist B/Track.Ogg"), tree.entry("Artist B/b.wma"), tree.entry("Artist B/c.mpc"),
         tree.entry("Artist B/weird.mp3.txt"), tree.entry("Live.mp3"),
         tree.entry("\xc3\x9cml\xc3\xa4ut/Lied \xc3\xa4.mp3"), tree.entry("bad/caf\xe9.mp3"),
-        tree.entry("mp3/deep/er/x.mp3"), tree.entry("linked.mp3"),
+        tree.entry("mp3/deep/er/x.mp3"), tree.entry("linked.mp3"), tree.entry("\xef\xbb\xbf" "marked.mp3"),
     });
     EXPECT_EQ(lists.SongList, expected);
-    EXPECT_EQ(status.text(), "3,52s  -  Einträge: 11");
+    EXPECT_EQ(status.text(), "3,52s  -  Einträge: 12");
+    // Every entry names its file by the file's own bytes.
+    for (const QString &entry : lists.SongList) {
+        struct stat st;
+        EXPECT_EQ(::stat(encodeLine(entry.chopped(2)).constData(), &st), 0) << entry.toStdString();
+    }
     EXPECT_TRUE(lists.PlaylistChanged);
     EXPECT_TRUE(focused);
     EXPECT_EQ(historyResets, 1);
@@ -265,23 +279,46 @@ TEST_F(PlaylistBuildTest, RootsAsConfigured)
 
     // A file given as a root does not exist as a directory.
     statusHistory.clear();
-    ASSERT_TRUE(builder.CreatePlaylist({root("Music/a.mp3")}));
-    EXPECT_EQ(statusHistory.first(), "Fehler - Verzeichnis nicht vorhanden: " + root("Music/a.mp3"));
+    EXPECT_FALSE(builder.CreatePlaylist({root("Music/a.mp3")}));
+    EXPECT_EQ(statusHistory, QStringList{"Fehler - Verzeichnis nicht vorhanden: " + root("Music/a.mp3")});
 }
 
-TEST_F(PlaylistBuildTest, DefaultRootGivesAnEmptyList)
+// An unmounted disk or a folder without songs must not leave an empty list
+// to be saved over the user's playlist.
+TEST_F(PlaylistBuildTest, BuildThatFindsNoSongLeavesListHistoryAndMessage)
 {
-    tree.file("a.mp3");
-    ASSERT_TRUE(builder.CreatePlaylist({root()}));
-    ASSERT_FALSE(lists.isEmpty(1));
-    clock.stepPerReading = 0;
-    ASSERT_TRUE(builder.CreatePlaylist(SplitMP3Directories("0").roots));
-    EXPECT_TRUE(lists.isEmpty(1));
-    EXPECT_EQ(lists.SongList, QStringList{QString()});
-    EXPECT_EQ(lists.view(1).count(), 0);
-    EXPECT_TRUE(statusHistory.contains("Fehler - Verzeichnis nicht vorhanden: 0"));
-    EXPECT_EQ(status.text(), "0s  -  Einträge: 0");
-    expectInStep();
+    tree.file("songs/a.mp3");
+    tree.file("songs/b.mp3");
+    tree.dir("empty");
+    tree.file("line\nbreak/c.mp3");
+    ASSERT_TRUE(builder.CreatePlaylist({root("songs")}));
+    lists.SongList[1].back() = QLatin1Char('2');
+    lists.PlaylistChanged = false;
+    historyResets = 0;
+    const QStringList before = lists.SongList;
+    const QStringList beforeTitles = lists.TitleList;
+    const QStringList beforeItems = items();
+
+    struct Case {
+        QStringList roots;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {SplitMP3Directories("0").roots, "Fehler - Verzeichnis nicht vorhanden: 0"},
+        {{root("empty"), root("unmounted")}, "Fehler - Verzeichnis nicht vorhanden: " + root("unmounted")},
+        {{root("empty")}, PlaylistBuilder::noSongsBuiltText()},
+        {{root("line\nbreak")}, PlaylistBuilder::noSongsBuiltText()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.roots.join('|').toStdString());
+        EXPECT_FALSE(builder.CreatePlaylist(c.roots));
+        EXPECT_EQ(status.text(), c.message);
+        EXPECT_EQ(lists.SongList, before);
+        EXPECT_EQ(lists.TitleList, beforeTitles);
+        EXPECT_EQ(items(), beforeItems);
+        EXPECT_FALSE(lists.PlaylistChanged);
+        EXPECT_EQ(historyResets, 0);
+    }
 }
 
 TEST_F(PlaylistBuildTest, ProgressEvery64SongsWithRepaint)
@@ -492,6 +529,67 @@ TEST_F(PlaylistUpdateTest, NameFailureEndsTheRebuildInStep)
     EXPECT_TRUE(lists.isEmpty(1));
     EXPECT_EQ(lists.view(1).count(), 0);
     EXPECT_TRUE(lists.PlaylistChanged);
+}
+
+// The plain search the carry-over must agree with: each old entry compared
+// with every new entry from the last match on.
+qint64 carryByScanning(const QStringList &old, QStringList &fresh)
+{
+    qint64 loops = 0;
+    qsizetype cursor = 0;
+    for (const QString &entry : old) {
+        if (entry.size() < 2)
+            continue;
+        const QString path = entry.chopped(2);
+        for (qsizetype m = cursor; m < fresh.size(); ++m) {
+            if (fresh[m].chopped(2) == path) {
+                fresh[m] = path + entry.right(2);
+                cursor = m;
+                break;
+            }
+            ++loops;
+        }
+    }
+    return loops;
+}
+
+TEST(CarryPriorities, SameEntriesAndSameCountAsThePlainSearch)
+{
+    QRandomGenerator rng(1313);
+    const auto pathFrom = [&](int pool) {
+        // Few names, so that paths repeat, share prefixes and differ in case.
+        static const char *const names[] = {"a", "A", "a b", "a/b", "b", "\u00e4", "a!", "a:5"};
+        return QStringLiteral("/m/") + QString::fromUtf8(names[rng.bounded(pool % 8 + 1)])
+               + QString::number(rng.bounded(pool)) + QStringLiteral(".mp3");
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const int pool = int(rng.bounded(1, 40));
+        QStringList fresh;
+        for (int i = int(rng.bounded(0, 30)); i > 0; --i)
+            fresh << pathFrom(pool) + ":5";
+        // Sorted as the update leaves it, but now and then in any order.
+        if (rng.bounded(8) != 0)
+            QuickSort(fresh);
+        QStringList old;
+        for (int i = int(rng.bounded(0, 30)); i > 0; --i) {
+            const int kind = int(rng.bounded(20));
+            if (kind == 0)
+                old << QStringList{"", "x", ":3"}[rng.bounded(3)];
+            else if (kind < 8 && !fresh.isEmpty())
+                old << fresh[rng.bounded(fresh.size())].chopped(1) + QString::number(rng.bounded(6));
+            else
+                old << pathFrom(pool) + ":" + QString::number(rng.bounded(6));
+        }
+        if (rng.bounded(2) == 0)
+            QuickSort(old);
+
+        QStringList expected = fresh;
+        const qint64 expectedLoops = carryByScanning(old, expected);
+        QStringList carried = fresh;
+        const qint64 loops = CarryPriorities(old, carried);
+        ASSERT_EQ(carried, expected) << "round " << round;
+        ASSERT_EQ(loops, expectedLoops) << "round " << round;
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "PlainUser.h"
 #include "TempDir.h"
 #include "platform/doubles/ManualClock.h"
 #include "platform/doubles/MemorySettingsStore.h"
@@ -247,6 +248,27 @@ TEST_F(PlaylistFilesTest, WriteFailuresAreReportedAndKeepTheOldFile)
     }
     EXPECT_EQ(test::readBytes(readOnly), old);
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+// A playlist the user may write in a folder the user may not write: no
+// temporary file can be made there, so the file is written in place.
+TEST_F(PlaylistFilesTest, AWritablePlaylistInALockedFolderIsWrittenInPlace)
+{
+    lists.SongList = {"/musik/x/Neu.mp3:5"};
+    const QString target = dir.write("gesperrt/list.txt", "/musik/x/Alt.mp3:4\r\n");
+    ASSERT_TRUE(test::setMode(dir.path(), 0755));
+    ASSERT_TRUE(test::setMode(target, 0666));
+    ASSERT_TRUE(test::setMode(dir.file("gesperrt"), 0555));
+    QString text;
+    {
+        test::PlainUser user;
+        ASSERT_TRUE(user.ok());
+        text = files.FuncSavePlaylist(target, 1);
+    }
+    ASSERT_TRUE(test::setMode(dir.file("gesperrt"), 0755));
+    EXPECT_EQ(text, "Playliste 1 erfolgreich unter \"" + target + "\" gespeichert!");
+    EXPECT_EQ(test::readBytes(target), QByteArray("/musik/x/Neu.mp3:5\r\n"));
+    EXPECT_EQ(QDir(dir.file("gesperrt")).entryList(QDir::Files), QStringList{"list.txt"});
 }
 
 // A write that stops half-way (here: the file size limit, as a full disk

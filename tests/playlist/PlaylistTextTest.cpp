@@ -49,6 +49,10 @@ TEST(PlaylistLines, AnyBytesSurviveReadAndWrite)
         QByteArray("/m/\xed\xa0\x80.mp3:3"), // an encoded surrogate alone
         QByteArray("/m/\xc0\xaf.mp3:3"),      // an overlong form alone
         QByteArray("/m/\xf4\x90\x80\x80.mp3:3"), // beyond U+10FFFF
+        // A leading byte order mark, in an otherwise valid file and not.
+        QByteArray("\xef\xbb\xbf/m/a.mp3:5"),
+        QByteArray("/m/a.mp3:5\r\n\xef\xbb\xbf\xef\xbb\xbf/m/b.mp3:4"),
+        QByteArray("\xef\xbb\xbf/m/M\xfcller.mp3:5"),
     };
     for (const QByteArray &line : samples) {
         const QByteArray file = line + "\r\n";

@@ -1,4 +1,5 @@
 #include "LocaleScope.h"
+#include "PlainUser.h"
 #include "TempDir.h"
 #include "platform/doubles/ManualClock.h"
 #include "platform/DecimalText.h"
@@ -223,6 +224,38 @@ TEST_F(PlaylistsTest, SelectSongSelectsExactlyOneOrReports)
                   "Sub SelectSong: Fehler beim Lied auswählen! ToSelect = " + QString::number(bad));
         EXPECT_TRUE(lists.selectedRows(1).isEmpty());
     }
+}
+
+// A list read from a file may be far longer than 32767 entries; every one
+// of them can be selected.
+TEST_F(PlaylistsTest, SelectSongReachesPositionsBeyond32767)
+{
+    QStringList songs;
+    for (int i = 0; i <= 40000; ++i)
+        songs << QStringLiteral("/musik/Lied %1.mp3:5").arg(i);
+    lists.SongList = songs;
+    lists.FuncDisplayPlaylist(true, 1);
+    lists.SelectSong(40000, 1);
+    EXPECT_EQ(lists.selectedRows(1), QList<int>{40000});
+    EXPECT_EQ(lists.selection(1).currentIndex().row(), 40000);
+    EXPECT_EQ(status.text(), QString());
+}
+
+// A folder on the way that may not be searched hides the file: access is
+// denied, the file is not reported missing.
+TEST_F(PlaylistsTest, AFolderThatCannotBeSearchedDeniesAccess)
+{
+    const QString file = dir.write("gesperrt/liste.txt", "/musik/A.mp3:5\r\n");
+    ASSERT_TRUE(test::setMode(dir.path(), 0755));
+    ASSERT_TRUE(test::setMode(dir.file("gesperrt"), 0644));
+    QString result;
+    {
+        test::PlainUser user;
+        ASSERT_TRUE(user.ok());
+        result = Playlists::FuncCheckFile(file, 1);
+    }
+    ASSERT_TRUE(test::setMode(dir.file("gesperrt"), 0755));
+    EXPECT_EQ(result, "Fehler beim Laden von \"" + file + "\" -> #70 Zugriff verweigert");
 }
 
 } // namespace

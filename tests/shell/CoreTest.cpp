@@ -1,6 +1,8 @@
 #include "CoreRig.h"
 #include "TempDir.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 using namespace kiva;
@@ -13,12 +15,11 @@ TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
     test::CoreRig rig;
     KivaCore &core = rig.core;
     const QString player = dir.write("bin/player", "#!/bin/sh\n");
-    rig.settings.values[{"Settings", "WinampPath"}] = player;
     core.player.Volume = 99;
-    QStringList seen; // the status line and the music roots as the player starts
+    QStringList seen; // the schedule and the music roots as the player starts
     rig.playerWindow.onFind = [&] {
         if (seen.isEmpty())
-            seen << core.status.text() << core.musicRoots.join('|');
+            seen << QString::number(core.updateSchedule.UpdateInterval) << core.musicRoots.join('|');
     };
 
     core.settingsSession.announceSaved({player, {}, "/musik/a\r\n/musik/b", {1, 30, 0}});
@@ -28,8 +29,9 @@ TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
     EXPECT_EQ(core.browsePath.text(), "/musik/a, /musik/b");
     EXPECT_EQ(core.musicRoots, QStringList({"/musik/a", "/musik/b"}));
     EXPECT_EQ(core.winamp.WinampPath, player); // read again from the store
+    EXPECT_EQ(core.status.text(), "Einstellungen gespeichert!");
     // Everything else is in place before the player starts.
-    EXPECT_EQ(seen, QStringList({"Einstellungen gespeichert!", "/musik/a|/musik/b"}));
+    EXPECT_EQ(seen, QStringList({"30", "/musik/a|/musik/b"}));
     EXPECT_EQ(rig.playerWindow.started, QStringList{player});
     EXPECT_EQ(rig.playerWindow.volume, 99);
 }
@@ -48,6 +50,60 @@ TEST(Core, TheTrayTooltipFollowsTheSongThatStartsWhileTheIconIsThere)
     ASSERT_TRUE(core.addTrayIcon({}));
     core.transport.PlaySong(1, 1);
     EXPECT_EQ(rig.tray.toolTips, QStringList({"Kiva MP3 Player!", "Kiva MP3 Player!: Zwei"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Core, APlayerPathIsKeptOnlyOnceAPlayerAnsweredThere)
+{
+    test::TempDir dir;
+    test::CoreRig rig;
+    KivaCore &core = rig.core;
+    const QString notAPlayer = dir.write("bin/true", "#!/bin/sh\nexit 0\n");
+    rig.playerWindow.startedProgramExits = true;
+
+    EXPECT_FALSE(core.settingsSession.announceSaved({notAPlayer, {}, "/musik", {}}));
+    EXPECT_TRUE(core.settingsSession.refusal().startsWith("Fehler: Der Player \"" + notAPlayer + "\""));
+    EXPECT_EQ(core.status.text(), core.settingsSession.refusal());
+    EXPECT_FALSE(rig.settings.has("Settings", "WinampPath"));
+    ASSERT_EQ(rig.dialogs.messages.size(), 1u); // the time-out message, and the program goes on
+
+    const QString player = dir.write("bin/player", "#!/bin/sh\n");
+    rig.playerWindow.startedProgramExits = false;
+    EXPECT_TRUE(core.settingsSession.announceSaved({player, {}, "/musik", {}}));
+    EXPECT_EQ(rig.settings.get("Settings", "WinampPath", {}), player);
+    EXPECT_EQ(core.winamp.WinampPath, player);
+    EXPECT_EQ(core.status.text(), "Einstellungen gespeichert!");
+}
+
+} // namespace
+
+namespace {
+
+TEST(Core, EveryChangeOfTheCurrentEntryIsAnalysedOnce)
+{
+    test::CoreRig rig;
+    KivaCore &core = rig.core;
+    core.checkMp3Probe();
+    core.playlists.SongList = {"/m/Eins.mp3:5", "/m/Zwei.mp3:3"};
+    core.playlists.FuncDisplayPlaylist(true, 1);
+    platform::ScriptedMp3Probe::Answer answer;
+    answer.result.histogram[9] = 400; // 400 frames of 128 kbit/s
+    rig.mp3probe.answers.insert("/m/Zwei.mp3", answer);
+    QList<int> shown; // the count of the 128 kbit/s bar of each histogram
+    QObject::connect(&core.songInfo, &SongInfo::histogramReady,
+                     [&](const SongInfo::Histogram &h) { shown << h[9]; });
+
+    core.playlists.SelectSong(1, 1);                 // the program selects
+    core.songInfo.waitForIdle();
+    QCoreApplication::processEvents();
+    core.playlists.SelectSong(1, 1);                 // the same entry again
+    core.songInfo.waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.mp3probe.probed, QStringList{"/m/Zwei.mp3"});
+    EXPECT_EQ(shown, QList<int>{400});
 }
 
 } // namespace

@@ -1,12 +1,20 @@
+#include "PlainUser.h"
 #include "ShellFixture.h"
+#include "appearance/KivaMP3Settings.h"
 #include "appearance/KivaSlider.h"
+#include "shell/KivaMP3About.h"
+#include "shell/KivaMP3ID3.h"
+#include "shell/KivaMP3News.h"
+#include "update/KivaMP3Update.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace kiva;
@@ -239,7 +247,7 @@ TEST_F(MainWindowTest, PrioritiesAreShownAndSetOnTheSelection)
     EXPECT_EQ(w->core().playlists.SongList.join('|'),
               "/musik/a/Erstes Lied.mp3:2|/musik/a/Zweites.mp3:3|/musik/a/Drittes.mp3:2|/musik/a/Viertes.mp3:2");
     EXPECT_EQ(w->FStatus->text(), "Priorität 2 bei allen markierten Einträgen (3) gesetzt!");
-    EXPECT_FALSE(w->core().playlists.PlaylistChanged);
+    EXPECT_TRUE(w->core().playlists.PlaylistChanged); // closing asks about it
 
     // The option buttons do the same.
     sel.clearSelection();
@@ -392,6 +400,345 @@ TEST_F(MainWindowTest, SleepModeFromTheWindowSwitchesTheComputerOff)
     EXPECT_EQ(w->LSleepmode->text(), "");
     EXPECT_EQ(w->FSleepmodeTime->count(), 9);
     EXPECT_EQ(power.powerOffs, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, MenusOpenTheAboutNewsAndId3Windows)
+{
+    auto w = startWithSongs();
+    w->MenuAbout->trigger();
+    ASSERT_NE(w->windows().small().about(), nullptr);
+    EXPECT_TRUE(w->windows().small().about()->isVisible());
+    w->MenuNews->trigger();
+    ASSERT_NE(w->windows().small().news(), nullptr);
+    EXPECT_TRUE(w->windows().small().news()->isVisible());
+
+    // No current entry: the ID3 command does nothing.
+    w->core().playlists.selection(1).setCurrentIndex({}, QItemSelectionModel::Clear);
+    w->MenuPlaylistID3->trigger();
+    EXPECT_EQ(w->windows().small().id3(), nullptr);
+
+    // The menu item and Alt+Enter show the current entry's path.
+    w->core().playlists.SelectSong(3, 1);
+    w->MenuPlaylistID3->trigger();
+    ASSERT_NE(w->windows().small().id3(), nullptr);
+    EXPECT_EQ(w->windows().small().id3()->FileName->text(), "/musik/a/Viertes.mp3");
+    w->core().playlists.SelectSong(1, 1);
+    QTest::keyClick(w->FPlaylist, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(w->windows().small().id3()->FileName->text(), "/musik/a/Zweites.mp3");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, AStartUpThatFailedHalfWayLeavesWhatItDidNotReadToTheStore)
+{
+    struct Case {
+        const char *section;
+        const char *key;
+        const char *bad;
+        int step;
+    };
+    for (const Case &c : {Case{"Settings", "ShuffleStatus", "vielleicht", 11},
+                          Case{"PreviousSongs", "Prev02", "zwei", 13}}) {
+        SCOPED_TRACE(c.key);
+        settings.values.clear();
+        dialogs.messages.clear();
+        configured();
+        listFile = dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n");
+        set("PlaylistFile", listFile);
+        set("Volume", "77");
+        set("CurrentPlaylistPosition", "2");
+        set("DialogLastpath", "/daten/listen/");
+        settings.values[{"PreviousSongs", "Prev01"}] = "3";
+        settings.values[{c.section, c.key}] = c.bad;
+        const auto before = settings.values;
+
+        auto w = start();
+        ASSERT_EQ(dialogs.messages.size(), 1u);
+        EXPECT_TRUE(dialogs.messages[0].text.startsWith(
+            QStringLiteral("Fehler in Player Form Load in Zeile %1: ").arg(c.step)));
+        settings.writes = 0;
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(settings.writes, 1); // the closing steps write once
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(settings.values.value(it.key()), it.value()) << it.key().second.toStdString();
+    }
+}
+
+TEST_F(MainWindowTest, PriorityChangesAskOnCloseAndAFailedLoadLeavesNothingToSave)
+{
+    auto w = startWithSongs();
+    w->core().playlists.SelectSong(1, 1);
+    w->FPrio[2]->click();
+    EXPECT_TRUE(w->core().playlists.PlaylistChanged);
+    dialogs.answers = {Answer::Cancel};
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Möchten Sie die Änderungen"));
+
+    // The same list, now emptied by a file that fails on a bad line, is not
+    // offered for saving over that file.
+    const QString bad = dir.write("kaputt.txt", "/musik/a/Gut.mp3:5\r\nohne Priorität\r\n");
+    dialogs.files = {bad};
+    w->BPLOpen->click();
+    ASSERT_TRUE(w->FStatus->text().startsWith("Fehler beim Laden")) << w->FStatus->text().toStdString();
+    dialogs.messages.clear();
+    EXPECT_TRUE(w->close());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(test::readBytes(listFile).count('\n'), 4);
+}
+
+TEST_F(MainWindowTest, APlayerThatNeverAnswersOpensTheSettingsInsteadOfEndingTheProgram)
+{
+    configured();
+    set("WinampPath", dir.write("bin/kein-player", "#!/bin/sh\nexit 0\n"));
+    playerWindow.startedProgramExits = true;
+    auto w = start();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(dialogs.messages.size(), 1u); // the time-out message
+    KivaMP3Settings *s = w->windows().settings();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_TRUE(s->FStatus->text().startsWith("Fehler: Der Player")) << s->FStatus->text().toStdString();
+    EXPECT_FALSE(ended);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, UpdateMenuShowsTheSessionAndAHandOverEndsTheProgramWithTheUpdater)
+{
+    auto w = startWithSongs();
+    w->MenuUpdate->trigger();
+    ASSERT_NE(w->windows().update(), nullptr);
+    EXPECT_TRUE(w->windows().update()->isVisible());
+    EXPECT_EQ(w->windows().update()->windowModality(), Qt::NonModal);
+
+    emit w->core().update.handedOver();
+    EXPECT_FALSE(ended); // after the socket's handler has returned
+    QTRY_VERIFY_WITH_TIMEOUT(ended, 2000);
+    ASSERT_EQ(launcher.started.size(), 1u);
+    EXPECT_EQ(launcher.started[0].program, w->core().UpdaterPath);
+}
+
+// Started at log-in before the panel: the icon comes with the panel, and only
+// then does minimising hide the window. A panel that goes away brings a
+// hidden window back.
+TEST_F(MainWindowTest, ATrayThatAppearsLateGetsTheIcon)
+{
+    tray.trayAvailable = false;
+    auto w = startWithSongs("/start");
+    ASSERT_TRUE(w->isVisible());
+    w->showMinimized();
+    QTest::qWait(50);
+    EXPECT_TRUE(w->isVisible()) << "hidden with no way back";
+    w->showNormal();
+
+    tray.setTrayAvailable(true);
+    ASSERT_TRUE(tray.present());
+    EXPECT_EQ(tray.adds, 1);
+    w->core().transport.PlaySong(1, 1);
+    EXPECT_EQ(tray.toolTips.last(), "Kiva MP3 Player!: Zweites");
+    w->showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 2000);
+
+    tray.setTrayAvailable(false);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isMinimized());
+}
+
+// Exit from the tray, Yes, and the playlist cannot be written: the window
+// comes back to show why the program stays.
+TEST_F(MainWindowTest, AFailedSaveOnExitFromTheTrayShowsTheWindow)
+{
+    auto w = startWithSongs();
+    ASSERT_TRUE(test::setMode(listFile, 0444));
+    w->hideToTray();
+    ASSERT_FALSE(w->isVisible());
+    w->core().playlists.PlaylistChanged = true;
+    dialogs.answers = {Answer::Yes};
+    w->MenuPopExit->trigger();
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->FStatus->text().startsWith("Fehler beim Speichern")) << w->FStatus->text().toStdString();
+
+    // Cancel is the user's own choice: the window stays where it is.
+    w->hideToTray();
+    dialogs.answers = {Answer::Cancel};
+    w->MenuPopExit->trigger();
+    EXPECT_FALSE(w->isVisible());
+    test::setMode(listFile, 0644);
+}
+
+// Ctrl+N plays the next song in the main window, although Next lives in the
+// tray menu.
+TEST_F(MainWindowTest, CtrlNPlaysTheNextSong)
+{
+    auto w = startWithSongs();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->core().player.CurrentIndex1 = 1;
+    QTest::keyClick(w->FPlaylist, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(w->core().player.CurrentIndex1, 2);
+    EXPECT_EQ(w->core().player.PlayMode, 1);
+}
+
+// The priority frame and the tray's marks show the current entry's
+// priority after every way of changing it: click, keyboard, the program
+// starting a song, the selection restored at start, a priority set from
+// the tray; never the last menu choice.
+TEST_F(MainWindowTest, ThePriorityFrameFollowsTheCurrentEntry)
+{
+    set("CurrentPlaylistPosition", "1");
+    auto w = startWithSongs();
+    const auto shown = [w] {
+        int frame = -1, marks = 0, mark = -1;
+        for (int p = 0; p <= 5; ++p) {
+            if (w->FPrio[size_t(p)]->isChecked())
+                frame = p;
+            if (w->MenuSetPrio[size_t(5 - p)]->isChecked()) {
+                ++marks;
+                mark = p;
+            }
+        }
+        return marks == 1 && mark == frame ? frame : -100 - marks;
+    };
+    EXPECT_EQ(shown(), 3) << "restored at start";
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->FPlaylist, Qt::Key_Down);
+    EXPECT_EQ(shown(), 1) << "arrow key";
+    EXPECT_EQ(w->FStatus->text(), "/musik/a/Drittes.mp3");
+    QTest::keyClick(w->FPlaylist, Qt::Key_Up);
+    EXPECT_EQ(shown(), 3) << "arrow key";
+
+    w->core().transport.PlaySong(3, 1);
+    EXPECT_EQ(shown(), 0) << "song started by the program";
+
+    w->resize(700, 600);
+    QCoreApplication::processEvents();
+    const QRect first = w->FPlaylist->visualRect(w->core().playlists.view(1).index(0));
+    QTest::mouseClick(w->FPlaylist->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(shown(), 5) << "click";
+
+    // From the tray: the entry gets priority 2, and the marks say so.
+    w->MenuSetPrio[3]->trigger();
+    EXPECT_TRUE(w->core().playlists.SongList[0].endsWith(":2"));
+    EXPECT_EQ(shown(), 2) << "priority set from the tray";
+    // A choice for a selection whose current entry is not among it leaves
+    // the marks on the current entry.
+    auto &sel = w->core().playlists.selection(1);
+    sel.select(w->core().playlists.view(1).index(0), QItemSelectionModel::Deselect);
+    sel.select(w->core().playlists.view(1).index(1), QItemSelectionModel::Select);
+    w->MenuSetPrio[0]->trigger();
+    EXPECT_TRUE(w->core().playlists.SongList[1].endsWith(":5"));
+    EXPECT_EQ(shown(), 2) << "menu choice for other entries";
+}
+
+// Names are shown as they are written: markup in a file name is no markup,
+// an "&" is no mnemonic.
+TEST_F(MainWindowTest, SongNamesShowAsPlainText)
+{
+    configured();
+    listFile = dir.write("eins.txt", "/musik/a/<b>Fett<br>schief.mp3:5\r\n/musik/a/Rock & Roll.mp3:5\r\n");
+    set("PlaylistFile", listFile);
+    auto w = start();
+    w->core().transport.PlaySong(0, 1);
+    w->core().monitor.RestoreCaption();
+    ASSERT_EQ(w->lblTrackName->text(), "<b>Fett<br>schief");
+    // What a screen reader gets is what the label draws.
+    QAccessibleInterface *label = QAccessible::queryAccessibleInterface(w->lblTrackName);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(QAccessible::Name), "<b>Fett<br>schief");
+
+    w->core().transport.PlaySong(1, 1);
+    EXPECT_EQ(w->MenuPrev[1]->iconText(), "1. Rock & Roll");
+    EXPECT_TRUE(QKeySequence::mnemonic(w->MenuPrev[1]->text()).isEmpty());
+}
+
+// Any double click in the list plays the current entry, also one below the
+// last entry.
+TEST_F(MainWindowTest, DoubleClickBelowTheEntriesPlaysTheCurrentOne)
+{
+    auto w = startWithSongs();
+    w->resize(700, 600);
+    QCoreApplication::processEvents();
+    w->core().playlists.setActiveList(2);
+    w->core().playlists.SelectSong(2, 1);
+    const QPoint below(20, w->FPlaylist->viewport()->height() - 3);
+    ASSERT_FALSE(w->FPlaylist->indexAt(below).isValid());
+    QTest::mouseDClick(w->FPlaylist->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(w->core().playlists.activeList(), 1);
+    EXPECT_EQ(w->core().player.CurrentIndex1, 2);
+    EXPECT_EQ(w->core().player.PlayMode, 1);
+}
+
+TEST_F(MainWindowTest, OnlyTheLeftButtonOnVersionHidesTheWindow)
+{
+    auto w = startWithSongs();
+    for (Qt::MouseButton b : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseClick(w->Version, b);
+        EXPECT_TRUE(w->isVisible()) << int(b);
+    }
+    QTest::mouseClick(w->Version, Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+}
+
+// A drag of the position knob whose release is lost (another window took
+// the mouse) must not leave the monitor stopped.
+TEST_F(MainWindowTest, APositionDragWithoutReleaseRestartsTheMonitor)
+{
+    struct Case {
+        const char *what;
+        std::function<void(KivaMP3PlayerMain &)> lose;
+    };
+    QWidget other;
+    const std::vector<Case> cases{
+        {"window hidden", [](KivaMP3PlayerMain &w) { w.hideToTray(); }},
+        {"window no longer active",
+         [&other](KivaMP3PlayerMain &) {
+             other.show();
+             other.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+         }},
+        {"glide tick with the button up",
+         [&other](KivaMP3PlayerMain &w) {
+             QTest::mouseRelease(&other, Qt::LeftButton);
+             w.KivaSlider1->glideTick();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = startWithSongs();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::mousePress(w->KivaSlider1, Qt::LeftButton, {}, QPoint(30, 5));
+        ASSERT_FALSE(w->tmrTime->isActive());
+        ASSERT_TRUE(w->core().display.PositionDragging);
+        c.lose(*w);
+        EXPECT_TRUE(w->tmrTime->isActive());
+        EXPECT_FALSE(w->core().display.PositionDragging);
+        EXPECT_FALSE(w->core().display.TitleScrollPaused);
+        other.hide();
+        QTest::mouseRelease(w->KivaSlider1, Qt::LeftButton, {}, QPoint(30, 5));
+    }
+}
+
+// A build before the music folders were ever split (a first run) names the
+// folder it cannot find.
+TEST_F(MainWindowTest, ABuildOnAFirstRunReportsTheMissingFolder)
+{
+    auto w = start();
+    ASSERT_TRUE(w->core().firstRun);
+    w->BCreateList->click();
+    EXPECT_EQ(w->FStatus->text(), "Fehler - Verzeichnis nicht vorhanden: ");
 }
 
 } // namespace

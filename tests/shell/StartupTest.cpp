@@ -1,10 +1,12 @@
 #include "ShellFixture.h"
+#include "reports/KivaxMiniDiagram.h"
 #include "appearance/KivaSlider.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTimer>
@@ -171,12 +173,19 @@ TEST_F(StartupTest, TooManyWordsEndTheProgram)
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Submain in Zeile 5: "));
 }
 
-TEST_F(StartupTest, LibraryLookUpSetsTheFlag)
+TEST_F(StartupTest, WithoutTheLibraryTheChartAndTheBitrateReportAreAbsent)
 {
     configured();
-    EXPECT_TRUE(start()->core().MP3ProbeAvailable);
+    auto w = start();
+    EXPECT_TRUE(w->core().MP3ProbeAvailable);
+    EXPECT_TRUE(w->KivaxMiniDiagram1->isVisible());
+    EXPECT_TRUE(w->BReportBitrate->isVisible());
     mp3probe.present = false;
-    EXPECT_FALSE(start()->core().MP3ProbeAvailable);
+    w = start();
+    EXPECT_FALSE(w->core().MP3ProbeAvailable);
+    EXPECT_FALSE(w->KivaxMiniDiagram1->isVisible());
+    EXPECT_FALSE(w->BReportBitrate->isVisible());
+    EXPECT_TRUE(w->BReportPrio->isVisible());
 }
 
 TEST_F(StartupTest, PlayerStateAndHistoryComeFromTheSettings)

@@ -2,9 +2,11 @@
 
 #include "platform/Platform.h"
 #include "platform/doubles/FakePlayerWindow.h"
+#include "platform/doubles/FakeTcpClient.h"
 #include "platform/doubles/FakeTrayIcon.h"
 #include "platform/doubles/FixedEnvironment.h"
 #include "platform/doubles/ManualClock.h"
+#include "platform/doubles/ManualTicker.h"
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingLauncher.h"
 #include "platform/doubles/RecordingPower.h"
@@ -19,8 +21,9 @@ namespace kiva::test {
 // may bring its own player, such as a real one.
 struct PlatformDoubles {
     explicit PlatformDoubles(platform::PlayerWindowApi *player = nullptr)
-        : platform{&dialogs, &clock, &environment, player ? player : &playerWindow,
-                   &random,  &mp3probe, &tray, &launcher, &power}
+        : platform{&dialogs, &clock,    &environment, player ? player : &playerWindow,
+                   &random,  &mp3probe, &tray,        &launcher,
+                   &power,   &tcp,      &downloadTimer, &updateCheckTimer}
     {
     }
 
@@ -34,6 +37,9 @@ struct PlatformDoubles {
     platform::FakeTrayIcon tray;
     platform::RecordingLauncher launcher;
     platform::RecordingPower power;
+    platform::FakeTcpClient tcp;
+    platform::ManualTicker downloadTimer;
+    platform::ManualTicker updateCheckTimer;
     platform::Platform platform;
 };
 

@@ -30,6 +30,9 @@ public:
 
     // Scripted state.
     bool running = false;          // false: no window, everything is lost
+    // Running but answering nothing in time: requests answer 0, commands
+    // are lost, and lastReply() is Unknown rather than NoPlayer.
+    bool stalled = false;
     PlayerHandle handle = 0x1001;  // the window while running
     QStringList playlist;
     int32_t current = -1;          // entry that play starts
@@ -47,6 +50,8 @@ public:
     int findsUntilRunning = 1;
     bool startFails = false;
     int startFailureNumber = 2;
+    // The started program ends at once without ever opening its window.
+    bool startedProgramExits = false;
     // Runs at every find, e.g. to act while the caller waits for the window.
     std::function<void()> onFind;
 
@@ -66,7 +71,7 @@ public:
     int32_t sendMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam) override
     {
         calls.push_back({Call::Send, window, message, wParam, lParam, {}, 0, 0});
-        if (!reaches(window) || message != kMsgUser)
+        if (!answers(window) || message != kMsgUser)
             return 0;
         const bool loaded = state != State::Stopped;
         switch (lParam) {
@@ -107,7 +112,7 @@ public:
             bytes.truncate(nul);
         const QString path = QString::fromUtf8(bytes);
         calls.push_back({Call::CopyData, window, kMsgCopyData, 0, 0, path, record.dwData, record.cbData()});
-        if (!reaches(window) || record.dwData != kCopyDataAppendFile)
+        if (!answers(window) || record.dwData != kCopyDataAppendFile)
             return 0;
         playlist << path;
         return 1;
@@ -116,7 +121,7 @@ public:
     bool postMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam) override
     {
         calls.push_back({Call::Post, window, message, wParam, lParam, {}, 0, 0});
-        if (!reaches(window))
+        if (!answers(window))
             return false;
         if (message != kMsgCommand)
             return true;
@@ -148,7 +153,7 @@ public:
     QString windowText(PlayerHandle window) override
     {
         calls.push_back({Call::Title, window, 0, 0, 0, {}, 0, 0});
-        if (!reaches(window))
+        if (!answers(window))
             return {};
         if (!title.isEmpty())
             return title;
@@ -168,8 +173,12 @@ public:
             throw PlayerFailure(QStringLiteral("Program cannot be started"), startFailureNumber);
         started << path;
         ++handle; // a new player never has the old window
-        startCountdown_ = findsUntilRunning > 0 ? findsUntilRunning : 0;
+        startCountdown_ = findsUntilRunning > 0 && !startedProgramExits ? findsUntilRunning : 0;
+        startedEnded_ = startedProgramExits;
     }
+
+    PlayerReply lastReply() const override { return lastReply_; }
+    bool startedProgramEnded() override { return startedEnded_; }
 
     // Helpers for assertions.
     std::vector<Call> callsOf(Call::Kind kind) const
@@ -189,9 +198,17 @@ public:
     }
 
 private:
-    bool reaches(PlayerHandle window) const { return running && window != 0 && window == handle; }
+    // Records how a message to the window ends; true when it is answered.
+    bool answers(PlayerHandle window)
+    {
+        const bool reaches = running && window != 0 && window == handle;
+        lastReply_ = !reaches ? PlayerReply::NoPlayer : stalled ? PlayerReply::Unknown : PlayerReply::Answered;
+        return lastReply_ == PlayerReply::Answered;
+    }
 
     int startCountdown_ = 0;
+    bool startedEnded_ = false;
+    PlayerReply lastReply_ = PlayerReply::NoPlayer;
 };
 
 } // namespace kiva::platform

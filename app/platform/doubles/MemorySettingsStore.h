@@ -12,6 +12,8 @@ class MemorySettingsStore final : public SettingsStore {
 public:
     QMap<std::pair<QString, QString>, QString> values;
     bool failWrites = false;
+    // Writes that reached the store: one per save, saveAll and deleteSection.
+    int writes = 0;
 
     using SettingsStore::get;
     using SettingsStore::save;
@@ -26,6 +28,18 @@ public:
         if (failWrites)
             return false;
         values[{section, key}] = text;
+        ++writes;
+        return true;
+    }
+    bool saveAll(const QList<SettingsValue> &all) override
+    {
+        if (all.isEmpty())
+            return true;
+        if (failWrites)
+            return false;
+        for (const SettingsValue &v : all)
+            values[{v.section, v.key}] = v.text;
+        ++writes;
         return true;
     }
     bool deleteSection(const QString &section) override
@@ -34,6 +48,7 @@ public:
             return false;
         for (auto it = values.begin(); it != values.end();)
             it = it.key().first == section ? values.erase(it) : std::next(it);
+        ++writes;
         return true;
     }
     bool has(const QString &section, const QString &key) const

@@ -17,6 +17,7 @@ public:
         QString text;
         MessageButtons buttons;
         QString title;
+        std::optional<MessageAnswer> defaultButton;
     };
 
     std::deque<MessageAnswer> answers;
@@ -24,10 +25,10 @@ public:
     std::vector<Shown> messages;
     std::vector<FileDialogRequest> fileRequests;
 
-    MessageAnswer message(const QString &text, MessageButtons buttons,
-                          const QString &title) override
+    MessageAnswer message(const QString &text, MessageButtons buttons, const QString &title,
+                          std::optional<MessageAnswer> defaultButton) override
     {
-        messages.push_back({text, buttons, title.isEmpty() ? kProgramTitle : title});
+        messages.push_back({text, buttons, title.isEmpty() ? kProgramTitle : title, defaultButton});
         if (!answers.empty()) {
             MessageAnswer a = answers.front();
             answers.pop_front();

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+namespace kiva {
+
+// A small bar chart of the frames per MPEG bitrate index of one song: one
+// horizontal line per bitrate from 32 (bottom) to 320 kbit/s (top), whose
+// length follows the frame count, with axis captions on the left. Geometry
+// in twips, drawn at the screen's logical dpi and scaled with the control.
+class KivaxMiniDiagram : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidthTwips = 1470;
+    static constexpr int kHeightTwips = 975;
+    static constexpr int kLineStartTwips = 360;
+    static constexpr int kStubEndTwips = 380;
+    static constexpr int kFullLengthTwips = 940;
+    static constexpr int kLines = 14;
+
+    explicit KivaxMiniDiagram(QWidget *parent = nullptr);
+
+    // Counters indexed by bitrate index; positions 1 to 14 are read. With no
+    // frame at all the chart keeps what it shows.
+    void SetMiniDiagram(const std::array<std::int32_t, 16> &counts);
+    // Colours as red + 256 × green + 65536 × blue.
+    void SetTextColor(std::int32_t color);
+    void SetBackgroundColor(std::int32_t color);
+
+    // Where xLine(index) ends, in twips.
+    int lineEnd(int bitrateIndex) const { return lineEnd_.at(std::size_t(bitrateIndex - 1)); }
+    static int lineY(int bitrateIndex);
+    QColor textColor() const { return textColor_; }
+    QColor backgroundColor() const { return backColor_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void describe(const std::array<std::int32_t, 16> &counts);
+
+    std::array<int, kLines> lineEnd_;
+    QColor lineColor_{255, 255, 128};
+    QColor textColor_{128, 128, 128};
+    QColor backColor_{0, 0, 0};
+};
+
+} // namespace kiva

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/TextLine.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QSaveFile;
+
+namespace kiva {
+
+namespace platform {
+class TcpClient;
+class Ticker;
+} // namespace platform
+
+// Where a URL of the update server points: the host part as written (it
+// goes into the Host line), the host and port to connect to, the path.
+struct HttpAddress {
+    QString hostPart;
+    QString host;
+    quint16 port = 80;
+    QString path;
+};
+// nullopt when the host part carries a port that is not a number from 1
+// to 65535.
+std::optional<HttpAddress> parseHttpUrl(const QString &url);
+
+// The fixed HTTP/1.0 request for a path and a Host line, CR LF throughout,
+// ended by the blank line.
+QString httpRequest(const QString &path, const QString &hostPart);
+
+// The update window's own HTTP/1.0 client: one download at a time into a
+// local file, with progress and a time-out after 15 seconds without data.
+// The file appears only once the whole body has arrived; until then the
+// bytes go to a temporary file beside it.
+class HttpDownload : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kHeaderChunk = 350;
+    static constexpr int kTimeoutSeconds = 15;
+    static constexpr int kTimeoutTickMs = 1000;
+
+    // `log` is the window's FLog; the time-out writes its lines there.
+    HttpDownload(platform::TcpClient &tcp, platform::Ticker &timerTimeout, TextLine &log,
+                 QObject *parent = nullptr);
+    ~HttpDownload() override;
+
+    // Callers call CloseDownload first. withProgress: the download moves the
+    // progress bar.
+    void DownloadFile(const QString &url, const QString &localFile, bool withProgress);
+    void CloseDownload();
+    bool running() const { return running_; }
+    // As a freshly loaded window: no progress bar given, empty labels.
+    void reset();
+
+    QString RequestText;
+    bool HeaderPending = false;
+    QString HeaderText;
+    bool HasProgress = false;
+    int16_t TimeoutSeconds = 0;
+
+    // The progress bar: none until a download is given one.
+    bool hasProgressTarget() const { return hasProgressTarget_; }
+    qint64 progressValue() const { return progressValue_; }
+    qint64 progressMaximum() const { return progressMaximum_; }
+
+    TextLine ProgressInfo;
+    TextLine ProgressPercent;
+    TextLine FTest; // seconds without data
+
+signals:
+    // The server closed the connection after the whole body; the local file
+    // is in place.
+    void completed();
+    // The download ended without a usable file; the local file is unchanged.
+    void failed(const QString &url, const QString &reason);
+    // No data for 15 seconds; the log already says so.
+    void timedOut();
+    void progressChanged(qint64 value, qint64 maximum);
+
+private:
+    void onConnected();
+    void onData();
+    void onClosedByPeer();
+    void onTick();
+    void takeHeaderChunk();
+    bool writeBody(const QByteArray &bytes);
+    void refreshLabels();
+    void setProgress(qint64 value, std::optional<qint64> maximum = std::nullopt);
+    void fail(const QString &reason);
+
+    platform::TcpClient &tcp_;
+    platform::Ticker &timer_;
+    TextLine &log_;
+    std::unique_ptr<QSaveFile> file_;
+    QString url_;
+    bool running_ = false;
+    qint64 contentLength_ = -1;
+    qint64 bodyBytes_ = 0;
+    bool hasProgressTarget_ = false;
+    qint64 progressValue_ = 0;
+    qint64 progressMaximum_ = 0;
+};
+
+} // namespace kiva

@@ -1,0 +1,131 @@
+#include "KivaMP3Update.h"
+
+#include "UpdateSession.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
+
+namespace kiva {
+
+namespace {
+
+QLabel *label(QWidget *parent, const char *name, const QString &text = {})
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+// The log keeps CR LF line ends; a label breaks lines at LF alone.
+QString shownLog(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+void bind(TextLine &line, QLabel *target)
+{
+    target->setText(shownLog(line.text()));
+    QObject::connect(&line, &TextLine::textChanged, target,
+                     [target](const QString &text, bool) { target->setText(shownLog(text)); });
+}
+
+} // namespace
+
+KivaMP3Update::KivaMP3Update(UpdateSession &session, QWidget *parent)
+    : QWidget(parent, Qt::Window), session_(session)
+{
+    setObjectName(QStringLiteral("KivaMP3Update"));
+    setWindowTitle(QStringLiteral("Kiva MP3 Update"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    session_.load();
+
+    Label1 = label(this, "Label1",
+                   QStringLiteral("Willkommen beim automatischen Update von Kiva MP3. Bitte stellen "
+                                  "Sie, falls nicht schon vorhanden, eine Internetverbindung her und "
+                                  "beginnen das Update mit dem Button \"Start\"."));
+    Label1->setWordWrap(true);
+    BStart = new QPushButton(QStringLiteral("&Start"), this);
+    BStart->setObjectName(QStringLiteral("BStart"));
+    BCancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
+    BCancel->setObjectName(QStringLiteral("BCancel"));
+
+    FLog = label(this, "FLog");
+    FLog->setWordWrap(true);
+    FLog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    FLog->setAccessibleName(QStringLiteral("Protokoll"));
+    auto *logArea = new QScrollArea(this);
+    logArea->setWidgetResizable(true);
+    logArea->setWidget(FLog);
+    logArea->setMinimumHeight(160);
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setTextVisible(false);
+    ProgressInfo = label(this, "ProgressInfo");
+    ProgressPercent = label(this, "ProgressPercent");
+    Label2 = label(this, "Label2", QStringLiteral("Timeout:"));
+    FTest = label(this, "FTest");
+    Label2->setBuddy(FTest);
+
+    auto *progressRow = new QHBoxLayout;
+    progressRow->addWidget(ProgressInfo);
+    progressRow->addStretch();
+    progressRow->addWidget(ProgressPercent);
+    auto *timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(Label2);
+    timeoutRow->addWidget(FTest);
+    timeoutRow->addStretch();
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BStart);
+    buttons->addWidget(BCancel);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(logArea, 1);
+    layout->addWidget(ProgressBar);
+    layout->addLayout(progressRow);
+    layout->addLayout(timeoutRow);
+    layout->addLayout(buttons);
+    resize(440, 360);
+
+    HttpDownload &download = session_.download();
+    bind(session_.FLog, FLog);
+    bind(download.ProgressInfo, ProgressInfo);
+    bind(download.ProgressPercent, ProgressPercent);
+    bind(download.FTest, FTest);
+    showProgress(download.progressValue(), download.progressMaximum());
+    connect(&download, &HttpDownload::progressChanged, this, &KivaMP3Update::showProgress);
+
+    connect(BStart, &QPushButton::clicked, this, [this] { session_.startCheck(); });
+    connect(BCancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+KivaMP3Update::~KivaMP3Update() = default;
+
+void KivaMP3Update::closeEvent(QCloseEvent *event)
+{
+    session_.unload();
+    event->accept();
+}
+
+void KivaMP3Update::showProgress(qint64 value, qint64 maximum)
+{
+    if (!session_.download().hasProgressTarget())
+        return;
+    constexpr qint64 top = std::numeric_limits<int>::max();
+    const qint64 shownMaximum = std::clamp<qint64>(maximum, 0, top);
+    ProgressBar->setMaximum(static_cast<int>(shownMaximum));
+    ProgressBar->setValue(static_cast<int>(std::clamp<qint64>(value, 0, shownMaximum)));
+}
+
+} // namespace kiva
