@@ -103,7 +103,7 @@ KivaMP3Playlist2::KivaMP3Playlist2(SecondPlaylist &logic, Playlists &lists, Play
 
     connect(BPLOpen, &QPushButton::clicked, &logic, &SecondPlaylist::open);
     connect(BPLSave, &QPushButton::clicked, &logic, &SecondPlaylist::save);
-    connect(FPlaylist, &QListView::doubleClicked, &logic, &SecondPlaylist::doubleClicked);
+    connect(FPlaylist, &SongListView::listDoubleClicked, &logic, &SecondPlaylist::doubleClicked);
     connect(FPlaylist, &SongListView::playRequested, &logic, &SecondPlaylist::playCurrent);
     connect(FPlaylist, &SongListView::skipRequested, &logic, &SecondPlaylist::skip);
     connect(FPlaylist, &SongListView::deleteRequested, &logic, &SecondPlaylist::deleteSelected);

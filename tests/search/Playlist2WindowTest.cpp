@@ -98,6 +98,20 @@ TEST_F(Playlist2WindowTest, TheButtonShowsAndHidesTheWindowAndSwitchesTheActiveL
     w->BPlay->click();
     EXPECT_EQ(playerWindow.playlist.last(), "/m/b/Zwei 2.mp3");
 
+    // A double click, also one below the entries, plays list 2's current
+    // entry and makes list 2 active.
+    core().playlists.setActiveList(1);
+    core().playlists.selection(2).setCurrentIndex(core().playlists.view(2).index(0),
+                                                  QItemSelectionModel::ClearAndSelect);
+    two->resize(300, 400);
+    QCoreApplication::processEvents();
+    const QPoint below(20, two->FPlaylist->viewport()->height() - 3);
+    ASSERT_FALSE(two->FPlaylist->indexAt(below).isValid());
+    QTest::mouseDClick(two->FPlaylist->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(core().playlists.activeList(), 2);
+    EXPECT_EQ(playerWindow.playlist.last(), "/m/b/Zwei 1.mp3");
+    EXPECT_EQ(core().player.CurrentIndex2, 0);
+
     w->BPlaylist2->click();
     EXPECT_FALSE(two->isVisible());
     EXPECT_TRUE(w->PL[1]->isChecked());
