@@ -60,15 +60,7 @@ std::optional<Windows> showSecondWindow(const XSession &x, const Jukebox &app)
     const QString button = QStringLiteral("Playliste 2 anzeigen");
     if (!main || !waitUntil([&] { return x.textAt(*main, button).has_value(); }, kUiMs) || !x.clickText(*main, button))
         return std::nullopt;
-    std::optional<WindowId> second;
-    waitUntil(
-        [&] {
-            const std::vector<WindowId> w = x.windowsOf(app.pid(), QStringLiteral("^Playliste 2$"), true);
-            if (!w.empty())
-                second = w.front();
-            return second.has_value();
-        },
-        kUiMs);
+    const std::optional<WindowId> second = x.waitForWindowOf(app.pid(), QStringLiteral("^Playliste 2$"), kUiMs);
     return second ? std::optional<Windows>(Windows{*main, *second}) : std::nullopt;
 }
 
@@ -124,10 +116,7 @@ TEST(SecondPlaylist, ASongDraggedOntoTheScrolledSecondListLandsUnderThePointer)
         << "the second window did not follow the main window";
     ASSERT_TRUE(x.xdotool({QStringLiteral("windowminimize"), QString::number(main)}).ok());
     EXPECT_TRUE(waitUntil([&] { return !x.viewable(second); }, kUiMs)) << "the second window stayed in sight";
-    const std::optional<WindowId> icon = x.trayIconOf(app.pid());
-    const std::optional<Rect> iconPlace = icon ? x.geometry(*icon) : std::nullopt;
-    ASSERT_TRUE(iconPlace.has_value());
-    ASSERT_TRUE(x.click(iconPlace->centerX(), iconPlace->centerY(), 1));
+    ASSERT_TRUE(x.clickTrayIcon(app.pid(), 1));
     EXPECT_TRUE(waitUntil([&] { return x.viewable(main) && x.viewable(second) && docked(x, main, second); }, kUiMs))
         << "the second window did not come back with the main window";
 
