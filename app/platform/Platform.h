@@ -13,6 +13,7 @@ class ProgramLauncher;
 class SystemPower;
 class TcpClient;
 class Ticker;
+class SessionBus;
 
 // The platform effects the program uses, handed in from the entry point
 // (RealPlatform) or from a test (doubles). Not owned; none is null.
@@ -29,6 +30,7 @@ struct Platform {
     TcpClient *tcp = nullptr;          // the update download's connection
     Ticker *downloadTimer = nullptr;   // TimerTimeout of the download
     Ticker *updateCheckTimer = nullptr; // TimerCheck of the update schedule
+    SessionBus *sessionBus = nullptr;
 };
 
 } // namespace kiva::platform

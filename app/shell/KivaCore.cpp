@@ -45,6 +45,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       songInfo(*platform.mp3probe),
       bitrateReport(playlists, status, test, *platform.dialogs, *platform.clock, *platform.mp3probe, LastKeyCode),
       prioReport(playlists, status, test, *platform.dialogs, *platform.clock),
+      mediaControls(playlists, player, transport, monitor, winamp),
       sleep(sleepText),
       shutdown(*platform.power),
       playlist2(playlists, transport, priorities, files, fileName2, status, *platform.dialogs),
@@ -64,6 +65,8 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
     // list 1's current entry.
     connect(&priorities, &PriorityControl::entrySelected, this,
             [this](int row) { songInfo.entrySelected(playlists.SongList.value(row)); });
+    connect(&mediaControls, &MediaControls::raiseRequested, this, &KivaCore::raiseRequested);
+    connect(&mediaControls, &MediaControls::quitRequested, this, &KivaCore::quitRequested);
 
     // What the user changes during the run counts as known too.
     connect(&fileName1, &TextLine::textChanged, this, [this] { known_.playlistFile = true; });
@@ -323,6 +326,11 @@ void KivaCore::startPendingUpdater()
 void KivaCore::endProgram()
 {
     emit endRequested();
+}
+
+void KivaCore::publishMediaControls()
+{
+    mediaControls.publish(*platform_.sessionBus);
 }
 
 } // namespace kiva

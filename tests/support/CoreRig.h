@@ -10,6 +10,7 @@
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingLauncher.h"
 #include "platform/doubles/RecordingPower.h"
+#include "platform/doubles/RecordingSessionBus.h"
 #include "platform/doubles/ScriptedDialogs.h"
 #include "platform/doubles/ScriptedMp3Probe.h"
 #include "platform/doubles/ScriptedRandom.h"
@@ -25,6 +26,7 @@ struct PlatformDoubles {
                    &random,  &mp3probe, &tray,        &launcher,
                    &power,   &tcp,      &downloadTimer, &updateCheckTimer}
     {
+        platform.sessionBus = &sessionBus;
     }
 
     platform::ScriptedDialogs dialogs;
@@ -40,6 +42,7 @@ struct PlatformDoubles {
     platform::FakeTcpClient tcp;
     platform::ManualTicker downloadTimer;
     platform::ManualTicker updateCheckTimer;
+    platform::RecordingSessionBus sessionBus;
     platform::Platform platform;
 };
 
