@@ -1,6 +1,7 @@
 #include "KivaMP3Playlist2.h"
 
 #include "SecondPlaylist.h"
+#include "appearance/AccessibleNames.h"
 #include "platform/TextLine.h"
 #include "playback/PlayerState.h"
 #include "playlist/Playlists.h"
@@ -79,7 +80,6 @@ KivaMP3Playlist2::KivaMP3Playlist2(SecondPlaylist &logic, Playlists &lists, Play
     Label1->setObjectName(QStringLiteral("Label1"));
     // The label is the check box's caption: a click on it turns the box over.
     Label1->installEventFilter(this);
-    ShutdownOnPL2End->setAccessibleName(Label1->text());
     shutdownRow->addWidget(ShutdownOnPL2End);
     shutdownRow->addWidget(Label1, 1);
     layout->addLayout(shutdownRow);
@@ -94,6 +94,13 @@ KivaMP3Playlist2::KivaMP3Playlist2(SecondPlaylist &logic, Playlists &lists, Play
 
     FStatus = makeField("FStatus", this);
     layout->addWidget(FStatus);
+
+    nameControls(this, {
+        {FPlaylist, QStringLiteral("Playliste 2")},
+        {FActPlaylist, QStringLiteral("Aktuelle Playliste")},
+        {FStatus, QStringLiteral("Status")},
+        {ShutdownOnPL2End, Label1->text()},
+    });
 
     bindLine(fileName2, FActPlaylist);
     bindLine(logic.status, FStatus);
