@@ -86,22 +86,19 @@ PrivateSystemBus::PrivateSystemBus(const QString &dir, QString fakeLogind)
         return;
     }
 
-    daemon_ = std::make_unique<QProcess>();
-    daemon_->setStandardInputFile(QProcess::nullDevice());
-    daemon_->setStandardErrorFile(dir_ + QStringLiteral("/dbus-daemon.log"));
-    daemon_->start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--config-file=") + dir_ + QStringLiteral("/bus.conf"), QStringLiteral("--nofork"),
-                    QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-    address_ = QString::fromUtf8(firstLine(*daemon_, 10000));
-    if (!address_.startsWith(QLatin1String("unix:path=") + socket))
-        error_ = QStringLiteral("dbus-daemon gave no address (\"") + address_ + QStringLiteral("\")");
+    bus_ = std::make_unique<PrivateBus>(dir_ + QStringLiteral("/bus.conf"));
+    address_ = bus_->address();
+    if (!bus_->error().isEmpty())
+        error_ = bus_->error();
+    else if (!address_.startsWith(QLatin1String("unix:path=") + socket))
+        error_ = QStringLiteral("dbus-daemon listens elsewhere (\"") + address_ + QStringLiteral("\")");
 }
 
 PrivateSystemBus::~PrivateSystemBus()
 {
     releaseSystemctl();
     stop(logind_);
-    stop(daemon_);
+    bus_.reset();
 }
 
 bool PrivateSystemBus::startLogind(Logind how)

@@ -7,6 +7,8 @@
 // its arguments, to be put first on PATH. Every process is this object's own
 // and ended by it, by its own pid.
 
+#include "PrivateBus.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -51,7 +53,7 @@ private:
     QString fakeLogind_;
     QString address_;
     QString error_;
-    std::unique_ptr<QProcess> daemon_;
+    std::unique_ptr<PrivateBus> bus_;
     std::unique_ptr<QProcess> logind_;
 };
 
