@@ -4,15 +4,30 @@
 #include "appearance/KivaMP3Settings.h"
 #include "update/KivaMP3Update.h"
 #include "playlist/SongEntry.h"
+#include "search/KivaMP3Playlist2.h"
 #include "search/KivaMP3QuickSearch.h"
 
+#include <QWidget>
+
 namespace kiva {
+
+namespace {
+
+// The second window's place: at the right edge of the main window's frame.
+QPoint besideMain(const QWidget *main)
+{
+    const QRect frame = main->frameGeometry();
+    return {frame.x() + frame.width(), frame.y()};
+}
+
+} // namespace
 
 ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow)
     : core_(core),
       main_(mainWindow),
       small_(kVersionMajor, kVersionMinor, core.settings(), *core.platform().dialogs, mainWindow)
 {
+    QObject::connect(&core_.monitor, &PlaybackMonitor::dockWindows, main_, [this] { dockPlaylist2(); });
 }
 
 void ShellWindows::showId3ForCurrentEntry()
@@ -63,6 +78,58 @@ KivaMP3QuickSearch *ShellWindows::showQuickSearch(QChar typed)
     quickSearch_ = new KivaMP3QuickSearch(core_.search, typed, main_);
     quickSearch_->present();
     return quickSearch_;
+}
+
+KivaMP3Playlist2 *ShellWindows::playlist2()
+{
+    if (!playlist2_)
+        playlist2_ = new KivaMP3Playlist2(core_.playlist2, core_.playlists, core_.player, core_.fileName2, main_);
+    return playlist2_;
+}
+
+void ShellWindows::showPlaylist2()
+{
+    KivaMP3Playlist2 *w = playlist2();
+    dockedAt_ = besideMain(main_);
+    // Placed by its client area: a window that never showed has no frame to
+    // place yet. It gets the same frame as the main window.
+    const QPoint frameToClient = main_->geometry().topLeft() - main_->frameGeometry().topLeft();
+    if (!w->testAttribute(Qt::WA_Resized))
+        w->adjustSize();
+    w->setGeometry(QRect(*dockedAt_ + frameToClient, w->size()));
+    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+}
+
+void ShellWindows::togglePlaylist2()
+{
+    if (playlist2()->isVisible()) {
+        playlist2_->hide();
+        core_.playlist2.hiddenFromMain();
+    } else {
+        core_.playlist2.shownFromMain();
+        showPlaylist2();
+    }
+    main_->activateWindow();
+    core_.playlists.requestFocus(1);
+}
+
+void ShellWindows::mainActivated()
+{
+    if (playlist2_ && core_.playlist2.ShowWithMain && !playlist2_->isVisible())
+        showPlaylist2();
+}
+
+void ShellWindows::dockPlaylist2()
+{
+    if (!playlist2_ || !playlist2_->isVisible())
+        return;
+    const QPoint place = besideMain(main_);
+    if (dockedAt_ != place)
+        playlist2_->move(place);
+    dockedAt_ = place;
+    if (main_->isMinimized() || !main_->isVisible())
+        playlist2_->hide();
 }
 
 } // namespace kiva
