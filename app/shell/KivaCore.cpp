@@ -47,6 +47,9 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       bitrateReport(playlists, status, test, *platform.dialogs, *platform.clock, *platform.mp3probe, LastKeyCode),
       prioReport(playlists, status, test, *platform.dialogs, *platform.clock),
       mediaControls(playlists, player, transport, monitor, winamp),
+      sleep(sleepText),
+      shutdown(*platform.power),
+      playlist2(playlists, transport, priorities, files, fileName2, status, *platform.dialogs),
       platform_(platform),
       settings_(settings)
 {
@@ -56,6 +59,8 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
         platform_.tray->setToolTip(trayTooltipFor(name));
     });
     connect(&settingsSession, &SettingsSession::saved, this, &KivaCore::takeOverSettings);
+    connect(&sleep, &SleepMode::shutdownRequested, this, &KivaCore::ShutdownComputer);
+    connect(&monitor, &PlaybackMonitor::shutdownRequested, this, &KivaCore::ShutdownComputer);
     connect(&update, &UpdateSession::handedOver, this, [this] { UpdatePending = true; });
     // The song information follows the priority frame on every change of
     // list 1's current entry.
@@ -80,6 +85,11 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
 }
 
 KivaCore::~KivaCore() = default;
+
+void KivaCore::ShutdownComputer()
+{
+    shutdown.ShutdownWindows(1);
+}
 
 void KivaCore::FuncSetEnv()
 {

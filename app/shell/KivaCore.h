@@ -17,6 +17,9 @@
 #include "reports/PrioReport.h"
 #include "reports/SongInfo.h"
 #include "search/QuickSearch.h"
+#include "search/SecondPlaylist.h"
+#include "sleep/Shutdown.h"
+#include "sleep/SleepMode.h"
 #include "update/UpdateSchedule.h"
 #include "update/UpdateScheduler.h"
 #include "update/UpdateSession.h"
@@ -62,7 +65,6 @@ public:
     bool firstRun = false;
     // The key code of the last key pressed in the main window (27: Escape).
     uint16_t LastKeyCode = 0;
-    QString rememberedSleepTime; // the sleep time box's text at start
 
     // Lines of text the windows show.
     TextLine status;        // FStatus of the main window
@@ -92,9 +94,16 @@ public:
     BitrateReport bitrateReport;
     PrioReport prioReport;
     MediaControls mediaControls; // the player on the session bus
+    SleepMode sleep;
+    ShutdownModule shutdown;
+    SecondPlaylist playlist2;
     // The directories of FBrowsePath; never empty, so that a build before
     // the first split reports the missing folder.
     QStringList musicRoots{QString()};
+
+    // Shuts the computer down and powers it off: the end of the sleep mode
+    // and of list 2 when asked for.
+    void ShutdownComputer();
 
     // Reads the player path again and splits the directory text.
     void FuncSetEnv();

@@ -237,14 +237,14 @@ void KivaMP3PlayerMain::buildControls()
     FSleepmode = new QCheckBox(central);
     FSleepmode->setObjectName(QStringLiteral("FSleepmode"));
     FSleepmode->setFocusPolicy(Qt::NoFocus);
-    LabelSleep = makeLabel(QStringLiteral("LabelSleep"), QStringLiteral("Sleepmode"), central);
+    LabelSleep = makeLabel<ClickLabel>(QStringLiteral("LabelSleep"), QStringLiteral("Sleepmode"), central);
     FSleepmodeTime = new QComboBox(central);
     FSleepmodeTime->setObjectName(QStringLiteral("FSleepmodeTime"));
     FSleepmodeTime->setEditable(true);
-    FSleepmodeTime->addItems({QStringLiteral("1 min"), QStringLiteral("2 min"), QStringLiteral("5 min"),
-                              QStringLiteral("10 min"), QStringLiteral("20 min"), QStringLiteral("30 min"),
-                              QStringLiteral("40 min"), QStringLiteral("50 min"), QStringLiteral("60 min")});
-    FSleepmodeTime->setCurrentText(QStringLiteral("20 min"));
+    // A typed text is taken as it is, never added to the nine.
+    FSleepmodeTime->setInsertPolicy(QComboBox::NoInsert);
+    FSleepmodeTime->addItems(SleepMode::timeTexts());
+    FSleepmodeTime->setCurrentIndex(FSleepmodeTime->findText(QStringLiteral("20 min")));
     sleep->addWidget(FSleepmode, 0, 0);
     sleep->addWidget(LabelSleep, 0, 1);
     sleep->addWidget(FSleepmodeTime, 1, 0, 1, 2);
@@ -272,9 +272,7 @@ void KivaMP3PlayerMain::buildControls()
 
     tmrTime = &core_.monitor.tmrTime;
     tmrTitleScroll = &core_.monitor.tmrTitleScroll;
-    TimerSleepmode = new QTimer(this);
-    TimerSleepmode->setObjectName(QStringLiteral("TimerSleepmode"));
-    TimerSleepmode->setInterval(60000);
+    TimerSleepmode = &core_.sleep.TimerSleepmode;
 }
 
 void KivaMP3PlayerMain::buildDisplay(QWidget *parent)
@@ -422,6 +420,7 @@ KivaMP3PlayerMain::KivaMP3PlayerMain(KivaCore &core, QWidget *parent)
     bindDisplay();
     bindPlayer();
     bindLists();
+    bindSleep();
     connectCommands();
     connectTray();
     followColors(this, core_.presets);
@@ -547,6 +546,17 @@ void KivaMP3PlayerMain::bindLists()
             [this](int row) { FPlaylist->scrollTo(core_.playlists.view(1).index(row)); });
 }
 
+void KivaMP3PlayerMain::bindSleep()
+{
+    SleepMode &sleep = core_.sleep;
+    connect(FSleepmode, &QCheckBox::clicked, &sleep,
+            [this](bool on) { core_.sleep.FSleepmodeClick(on, FSleepmodeTime->currentText()); });
+    connect(static_cast<ClickLabel *>(LabelSleep), &ClickLabel::clicked, &sleep,
+            [this] { core_.sleep.LabelSleepClick(FSleepmodeTime->currentText()); });
+    connect(FSleepmodeTime, &QComboBox::textActivated, &sleep, &SleepMode::FSleepmodeTimeClick);
+    connect(&sleep, &SleepMode::checkedChanged, FSleepmode, &QCheckBox::setChecked);
+}
+
 void KivaMP3PlayerMain::connectCommands()
 {
     PlaylistBuilder &builder = core_.builder;
@@ -569,6 +579,7 @@ void KivaMP3PlayerMain::connectCommands()
     connect(&core_.settingsSession, &SettingsSession::backgroundImageChosen, this, &KivaMP3PlayerMain::LoadBGImage);
     for (SkinControl *b : findChildren<SkinControl *>())
         connect(b, &SkinControl::imageFailed, &core_.status, [this](const QString &text) { core_.status.setText(text); });
+    connect(BPlaylist2, &SkinControl::Click, this, [this] { windows_.togglePlaylist2(); });
     connect(&core_, &KivaCore::settingsWanted, this,
             [this](const QString &reason) { showSettings()->FStatus->setText(reason); });
     connect(MenuAbout, &QAction::triggered, this, [this] { windows_.small().showAbout(); });
@@ -699,6 +710,7 @@ void KivaMP3PlayerMain::changeEvent(QEvent *event)
         });
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
         FPlaylist->setFocus();
+        windows_.mainActivated();
     }
 }
 
@@ -783,7 +795,7 @@ void KivaMP3PlayerMain::load(bool show)
         step = 4;
         core_.clearDisplay();
         step = 5;
-        core_.rememberedSleepTime = FSleepmodeTime->currentText();
+        core_.sleep.SleepTimeText = FSleepmodeTime->currentText();
         step = 6;
         core_.applyActivePreset();
         step = 7;

@@ -155,6 +155,7 @@ private:
     void bindDisplay();
     void bindPlayer();
     void bindLists();
+    void bindSleep();
     void connectCommands();
     void connectTray();
     void openSettingsForFirstRun();

@@ -2,6 +2,7 @@
 #include "appearance/KivaMP3Settings.h"
 #include "appearance/PictureBackdrop.h"
 #include "appearance/WindowColors.h"
+#include "search/KivaMP3Playlist2.h"
 #include "search/KivaMP3QuickSearch.h"
 #include "shell/KivaMP3About.h"
 #include "shell/KivaMP3ID3.h"
@@ -42,12 +43,14 @@ const Target kTargets[] = {
      "Version FSleepmode"},
     {"KivaMP3QuickSearch", ColorRole::Text, Kind::Fore, "- RSearchMode(0) RSearchMode(1) RSearchMode(2)"},
     {"KivaMP3About", ColorRole::Text, Kind::Fore, "Title Version Date BeginDate Website"},
+    {"KivaMP3Playlist2", ColorRole::Text, Kind::Fore, "Label1"},
     {"KivaMP3ID3", ColorRole::Text, Kind::Fore, "LabelFileName LabelFileSize"},
 
     {"KivaMP3PlayerMain", ColorRole::Background, Kind::Back, "- Version PL(2) PL(1)"},
     {"KivaMP3QuickSearch", ColorRole::Background, Kind::Back, "- RSearchMode(0) RSearchMode(1) RSearchMode(2)"},
     {"KivaMP3News", ColorRole::Background, Kind::Back, "-"},
     {"KivaMP3About", ColorRole::Background, Kind::Back, "- Title Version Date BeginDate Website"},
+    {"KivaMP3Playlist2", ColorRole::Background, Kind::Back, "- Label1 ShutdownOnPL2End"},
     {"KivaMP3ID3", ColorRole::Background, Kind::Back, "- LabelFileName LabelFileSize"},
 
     {"KivaMP3PlayerMain", ColorRole::FieldText, Kind::Fore,
@@ -55,6 +58,7 @@ const Target kTargets[] = {
      "Label11 Frame1"},
     {"KivaMP3QuickSearch", ColorRole::FieldText, Kind::Fore, "FSearchtext"},
     {"KivaMP3News", ColorRole::FieldText, Kind::Fore, "FHistory"},
+    {"KivaMP3Playlist2", ColorRole::FieldText, Kind::Fore, "FActPlaylist FPlaylist FStatus"},
     {"KivaMP3ID3", ColorRole::FieldText, Kind::Fore,
      "FileName FileSize LabelsID3(1) LabelsID3(2) LabelsID3(3) LabelsID3(4) LabelsID3(5) LabelsID3(6) "
      "LabelsID3(7) Frame1 ID3V2Nr ID3V2Title ID3V2Artist ID3V2Album ID3V2Year ID3V2Category ID3V2Comment"},
@@ -64,6 +68,7 @@ const Target kTargets[] = {
      "FPrio(2) FPrio(1) FPrio(0)"},
     {"KivaMP3QuickSearch", ColorRole::FieldBackground, Kind::Back, "FSearchtext"},
     {"KivaMP3News", ColorRole::FieldBackground, Kind::Back, "FHistory"},
+    {"KivaMP3Playlist2", ColorRole::FieldBackground, Kind::Back, "FActPlaylist FPlaylist FStatus"},
     {"KivaMP3ID3", ColorRole::FieldBackground, Kind::Back,
      "FileName FileSize LabelsID3(1) LabelsID3(2) LabelsID3(3) LabelsID3(4) LabelsID3(5) LabelsID3(6) "
      "LabelsID3(7) Frame1 ID3V2Nr ID3V2Title ID3V2Artist ID3V2Album ID3V2Year ID3V2Category ID3V2Comment"},
@@ -71,6 +76,7 @@ const Target kTargets[] = {
     {"KivaMP3PlayerMain", ColorRole::ButtonText, Kind::Fore,
      "BPLOpen BPLSave BUpdateList BCreateList BLast BStop BPlay BPause BNext BPlaylist2 BReportPrio BReportBitrate"},
     {"KivaMP3QuickSearch", ColorRole::ButtonText, Kind::Fore, "OKButton CancelButton"},
+    {"KivaMP3Playlist2", ColorRole::ButtonText, Kind::Fore, "BPLOpen BPLSave"},
 
     {"KivaMP3PlayerMain", ColorRole::DisplayTextBright, Kind::Fore,
      "lblTime lblTrackName LSleepmode LMP3Bitrate LMP3Samplerate"},
@@ -136,6 +142,7 @@ protected:
         windows["KivaMP3News"] = w.windows().small().showNews();
         windows["KivaMP3About"] = w.windows().small().showAbout();
         windows["KivaMP3ID3"] = w.windows().small().showId3(dir.file("lied.mp3"));
+        windows["KivaMP3Playlist2"] = w.windows().playlist2();
         return windows;
     }
 
@@ -322,7 +329,8 @@ TEST_F(WindowColorsTest, ButtonsGetTheirFacesFromBesideTheProgram)
         EXPECT_EQ(a->text(QAccessible::Name), b.button->text());
     }
     KivaMP3QuickSearch *search = w->windows().showQuickSearch(QChar('x'));
-    for (SkinControl *b : {search->OKButton, search->CancelButton}) {
+    KivaMP3Playlist2 *list2 = w->windows().playlist2();
+    for (SkinControl *b : {search->OKButton, search->CancelButton, list2->BPLOpen, list2->BPLSave}) {
         EXPECT_EQ(b->ImagePath(), dirPath + "/Button86x22.bmp");
         EXPECT_EQ(b->ImageOverPath(), dirPath + "/Button86x22over.bmp");
         EXPECT_FALSE(b->mask().contains(QPoint(0, 0)));
