@@ -46,7 +46,7 @@ int luminance(QRgb c)
 // Core glyph pixels must all differ from the clear gaps between glyphs by a
 // clear margin, in one direction (dark on light or light on dark).
 bool matchesAt(const std::vector<int> &lum, int width, int ox, int oy, const std::vector<Offset> &ink,
-               const std::vector<Offset> &gaps, int sign)
+               const std::vector<Offset> &gaps, const std::vector<Offset> &nearGaps, int sign)
 {
     constexpr int kMargin = 40;
     const auto at = [&](const Offset &o) { return sign * lum[size_t((oy + o.y) * width + ox + o.x)]; };
@@ -62,7 +62,15 @@ bool matchesAt(const std::vector<int> &lum, int width, int ox, int oy, const std
     for (const Offset &o : gaps)
         if (at(o) < maxInk + kMargin)
             ++bad;
-    return bad * 100 <= gaps.size(); // anti-aliasing may differ on a few pixels
+    if (bad * 100 > gaps.size()) // anti-aliasing may differ on a few pixels
+        return false;
+    // The background right beside the strokes as well: ink in a plain strip
+    // between two lighter areas is no text.
+    size_t badNear = 0;
+    for (const Offset &o : nearGaps)
+        if (at(o) < maxInk + kMargin / 2)
+            ++badNear;
+    return badNear * 5 <= nearGaps.size();
 }
 
 int findText(const QImage &shot, const QString &text, bool printBox)
@@ -80,6 +88,7 @@ int findText(const QImage &shot, const QString &text, bool printBox)
     }
     std::vector<Offset> ink;
     std::vector<Offset> gaps;
+    std::vector<Offset> nearGaps;
     int left = tmpl.width(), right = -1, top = tmpl.height(), bottom = -1;
     for (int y = 0; y < tmpl.height(); ++y)
         for (int x = 0; x < tmpl.width(); ++x)
@@ -108,6 +117,8 @@ int findText(const QImage &shot, const QString &text, bool printBox)
                 ink.push_back({x - left, y - top});
             else if (a == 0 && clearAround(x, y))
                 gaps.push_back({x - left, y - top});
+            else if (a == 0)
+                nearGaps.push_back({x - left, y - top});
         }
     if (ink.empty() || gaps.empty())
         return 2;
@@ -124,7 +135,7 @@ int findText(const QImage &shot, const QString &text, bool printBox)
     for (int sign : {1, -1})
         for (int oy = 0; oy + th <= shot.height(); ++oy)
             for (int ox = 0; ox + tw <= shot.width(); ++ox)
-                if (matchesAt(lum, shot.width(), ox, oy, ink, gaps, sign))
+                if (matchesAt(lum, shot.width(), ox, oy, ink, gaps, nearGaps, sign))
                     found.push_back({ox + tw / 2, oy + th / 2});
     // Neighbouring offsets of one caption match as well: one place is a
     // cluster of matches a few pixels apart.
