@@ -1,6 +1,7 @@
 #include "Playlists.h"
 
 #include "platform/DecimalText.h"
+#include "M3uPlaylist.h"
 #include "PlaylistText.h"
 #include "SongEntry.h"
 #include "platform/Clock.h"
@@ -108,7 +109,17 @@ QString Playlists::FuncReadPlaylistAndDisplay(const QString &fileName, bool clea
         view(list).clear();
     resetList(list);
 
-    const QStringList lines = splitPlaylistLines(contents);
+    // An M3U playlist of another program gives its songs and the file line
+    // each came from; in our own format every line is a song.
+    QStringList lines;
+    QList<qsizetype> fileLines;
+    if (isM3uFile(fileName)) {
+        M3uEntries m3u = readM3u(contents, QFileInfo(fileName).absolutePath(), pathStyle);
+        lines = std::move(m3u.entries);
+        fileLines = std::move(m3u.lines);
+    } else {
+        lines = splitPlaylistLines(contents);
+    }
     QStringList names;
     names.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -121,7 +132,7 @@ QString Playlists::FuncReadPlaylistAndDisplay(const QString &fileName, bool clea
             view(list).clear();
             return QStringLiteral("Fehler beim Laden der Playliste ") + QString::number(nr)
                    + QStringLiteral(" \"") + fileName + QStringLiteral("\" - ") + name
-                   + QStringLiteral(" in Zeile ") + QString::number(i);
+                   + QStringLiteral(" in Zeile ") + QString::number(fileLines.isEmpty() ? i : fileLines.at(i));
         }
         names.append(std::move(name));
     }
