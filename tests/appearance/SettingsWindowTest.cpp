@@ -386,7 +386,7 @@ TEST_F(SettingsWindowTest, AStoreThatCannotBeWrittenIsNotReportedAsSaved)
         KivaMP3Settings &w = open(session, ini);
         w.FUserMP3Directory->setPlainText("/musik/neu");
         test::BlockedFolder blocked(folder);
-        ASSERT_TRUE(blocked.ok());
+        EXPECT_TRUE(blocked.ok());
         w.BSaveAndClose->click();
         settle();
         ASSERT_FALSE(window.isNull());
