@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSet>
 #include <QSettings>
 #include <QThread>
 
@@ -104,14 +103,11 @@ TEST(TrayLifecycle, HiddenStartPlaysAndTrayClickBringsWindowToFront)
     ASSERT_TRUE(wg.has_value());
     EXPECT_EQ(image.width(), wg->width);
     EXPECT_EQ(image.height(), wg->height);
-    EXPECT_GE(image.width(), 300);
-    EXPECT_GE(image.height(), 200);
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int xx = 0; xx < image.width(); xx += 3)
-            colours.insert(image.pixel(xx, y));
-    EXPECT_GE(colours.size(), 8) << "the screenshot is nearly one colour";
-    EXPECT_GT(QFileInfo(shot).size(), 2000);
+    // The display names the song the player plays, in its own font.
+    const QString title = QFileInfo(playingSong(player)).completeBaseName();
+    ASSERT_FALSE(title.isEmpty());
+    const std::optional<Rect> shown = x.findText(*main, title, QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_TRUE(shown.has_value()) << "the display does not show \"" << str(title) << "\"";
 }
 
 // Minimising hides the window from the window list; Exit from the tray menu

@@ -241,21 +241,30 @@ TEST_F(PlaylistsTest, SelectSongReachesPositionsBeyond32767)
     EXPECT_EQ(status.text(), QString());
 }
 
-// A folder on the way that may not be searched hides the file: access is
-// denied, the file is not reported missing.
-TEST_F(PlaylistsTest, AFolderThatCannotBeSearchedDeniesAccess)
+// A playlist the user may not read is a denied access, not a missing file:
+// also when a folder on the way may not be searched, which hides whether
+// the file is there at all. The list on screen stays.
+TEST_F(PlaylistsTest, APlaylistThatMayNotBeReadDeniesAccess)
 {
-    const QString file = dir.write("gesperrt/liste.txt", "/musik/A.mp3:5\r\n");
+    const QString hidden = dir.write("gesperrt/liste.txt", "/musik/A.mp3:5\r\n");
+    const QString unreadable = dir.write("offen/liste.txt", "/musik/A.mp3:5\r\n");
     ASSERT_TRUE(test::setMode(dir.path(), 0755));
-    ASSERT_TRUE(test::setMode(dir.file("gesperrt"), 0644));
-    QString result;
-    {
-        test::PlainUser user;
-        ASSERT_TRUE(user.ok());
-        result = Playlists::FuncCheckFile(file, 1);
+    test::ModeScope folder(dir.file("gesperrt"), 0644);
+    test::ModeScope file(unreadable, 0);
+    ASSERT_TRUE(folder.ok() && file.ok());
+    lists.SongList = {"/musik/Alt.mp3:3"};
+    lists.FuncDisplayPlaylist(true, 1);
+
+    test::PlainUser user;
+    ASSERT_TRUE(user.ok());
+    for (const QString &path : {hidden, unreadable}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString denied = "Fehler beim Laden von \"" + path + "\" -> #70 Zugriff verweigert";
+        EXPECT_EQ(Playlists::FuncCheckFile(path, 1), denied);
+        EXPECT_EQ(lists.FuncReadPlaylistAndDisplay(path, true, 1), denied);
+        EXPECT_EQ(lists.SongList, QStringList{"/musik/Alt.mp3:3"});
+        EXPECT_EQ(items(1), QStringList{"1. Alt"});
     }
-    ASSERT_TRUE(test::setMode(dir.file("gesperrt"), 0755));
-    EXPECT_EQ(result, "Fehler beim Laden von \"" + file + "\" -> #70 Zugriff verweigert");
 }
 
 } // namespace

@@ -134,7 +134,7 @@ TEST_F(StartupTest, NonsenseSettingsEndTheSequenceWithItsMessage)
     ASSERT_TRUE(w);
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Player Form Load in Zeile 11: "));
-    EXPECT_EQ(dialogs.messages[0].title, platform::kProgramTitle);
+    EXPECT_EQ(dialogs.messages[0].title, "KivaMP3Player");
     // The remaining steps were skipped: no playlist was read. The window
     // is shown all the same, or the user would have no way to it.
     EXPECT_EQ(w->FPlaylist->model()->rowCount(), 0);
