@@ -2,6 +2,7 @@
 
 #include "SecondPlaylist.h"
 #include "appearance/AccessibleNames.h"
+#include "appearance/SkinControl.h"
 #include "platform/TextLine.h"
 #include "playback/PlayerState.h"
 #include "playlist/Playlists.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -39,11 +39,11 @@ QLineEdit *makeField(const char *name, QWidget *parent)
     return f;
 }
 
-QPushButton *makeButton(const char *name, const QString &caption, QWidget *parent)
+SkinControl *makeButton(const char *name, const QString &caption, QWidget *parent)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
+    SkinControl *b = makeSkinButton(QLatin1String(name), caption, parent);
+    // Reached with Tab; a click leaves the keyboard where it was.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -108,8 +108,10 @@ KivaMP3Playlist2::KivaMP3Playlist2(SecondPlaylist &logic, Playlists &lists, Play
     connect(ShutdownOnPL2End, &QCheckBox::clicked, &player, &PlayerState::setShutdownOnPL2End);
     connect(&player, &PlayerState::shutdownOnPL2EndChanged, ShutdownOnPL2End, &QCheckBox::setChecked);
 
-    connect(BPLOpen, &QPushButton::clicked, &logic, &SecondPlaylist::open);
-    connect(BPLSave, &QPushButton::clicked, &logic, &SecondPlaylist::save);
+    connect(BPLOpen, &SkinControl::Click, &logic, &SecondPlaylist::open);
+    connect(BPLSave, &SkinControl::Click, &logic, &SecondPlaylist::save);
+    // The buttons' normal faces come back when the mouse is over the window.
+    resetHoverOnMouseMove(this);
     connect(FPlaylist, &SongListView::listDoubleClicked, &logic, &SecondPlaylist::doubleClicked);
     connect(FPlaylist, &SongListView::playRequested, &logic, &SecondPlaylist::playCurrent);
     connect(FPlaylist, &SongListView::skipRequested, &logic, &SecondPlaylist::skip);

@@ -5,13 +5,13 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
 
 namespace kiva {
 
 class PlayerState;
 class Playlists;
 class SecondPlaylist;
+class SkinControl;
 class SongListView;
 class TextLine;
 
@@ -29,8 +29,8 @@ public:
     QLineEdit *FStatus = nullptr;
     QCheckBox *ShutdownOnPL2End = nullptr;
     QLabel *Label1 = nullptr;
-    QPushButton *BPLOpen = nullptr;
-    QPushButton *BPLSave = nullptr;
+    SkinControl *BPLOpen = nullptr;
+    SkinControl *BPLSave = nullptr;
 
     // The row a drop at a point of the list view's viewport inserts at: the
     // entry under the pointer, or the end below the last one.

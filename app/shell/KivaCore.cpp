@@ -40,6 +40,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       files(playlists, PlaylistFields{status, fileName1, fileName2}, *platform.dialogs, settings),
       builder(playlists, status, *platform.clock),
       search(playlists, status, *platform.dialogs),
+      presets(settings, *platform.dialogs),
       update(settings, *platform.environment, *platform.dialogs, *platform.tcp, *platform.downloadTimer),
       updateScheduler(updateSchedule, update, *platform.updateCheckTimer),
       songInfo(*platform.mp3probe),
@@ -150,6 +151,11 @@ void KivaCore::clearDisplay()
 {
     for (TextLine *line : {&monitor.trackName, &monitor.time, &monitor.bitrate, &monitor.sampleRate, &sleepText})
         line->clear();
+}
+
+void KivaCore::applyActivePreset()
+{
+    presets.LoadPreset(settings_.get(keys::ActivePreset), QStringLiteral("PlayerMainSetColorAll"));
 }
 
 void KivaCore::resetPlaylists()

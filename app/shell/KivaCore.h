@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appearance/ColorPresets.h"
 #include "appearance/SettingsSession.h"
 #include "mpris/MediaControls.h"
 #include "platform/Platform.h"
@@ -85,6 +86,7 @@ public:
     PlaylistBuilder builder;
     QuickSearch search;
     SettingsSession settingsSession;
+    ColorPresets presets; // every coloured window follows its colours
     UpdateSchedule updateSchedule;
     UpdateSession update;
     UpdateScheduler updateScheduler; // its FCheck is the main window's
@@ -111,6 +113,8 @@ public:
     // them; those that read settings throw platform::SettingsError.
     void checkMp3Probe();
     void clearDisplay();
+    // Loads the preset stored as active and applies its colours.
+    void applyActivePreset();
     void resetPlaylists();
     void readPlayerSettings();
     void readPrevSongs();

@@ -2,6 +2,9 @@
 
 #include "KivaCore.h"
 #include "appearance/KivaMP3Settings.h"
+#include "appearance/SkinControl.h"
+#include "appearance/WindowColors.h"
+#include "platform/ProgramEnvironment.h"
 #include "update/KivaMP3Update.h"
 #include "playlist/SongEntry.h"
 #include "search/KivaMP3Playlist2.h"
@@ -27,6 +30,8 @@ ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow)
       main_(mainWindow),
       small_(kVersionMajor, kVersionMinor, core.settings(), *core.platform().dialogs, mainWindow)
 {
+    QObject::connect(&small_, &SecondaryWindows::created, &small_,
+                     [this](QWidget *window) { followColors(window, core_.presets); });
     QObject::connect(&core_.monitor, &PlaybackMonitor::dockWindows, main_, [this] { dockPlaylist2(); });
 }
 
@@ -61,7 +66,8 @@ KivaMP3Update *ShellWindows::showUpdate()
 KivaMP3Settings *ShellWindows::showSettings()
 {
     if (!settings_)
-        settings_ = new KivaMP3Settings(core_.settings(), *core_.platform().dialogs, core_.settingsSession, main_);
+        settings_ = new KivaMP3Settings(core_.settings(), *core_.platform().dialogs, core_.settingsSession,
+                                        core_.presets, main_);
     settings_->present();
     return settings_;
 }
@@ -76,15 +82,30 @@ KivaMP3QuickSearch *ShellWindows::showQuickSearch(QChar typed)
     if (quickSearch_)
         quickSearch_->close();
     quickSearch_ = new KivaMP3QuickSearch(core_.search, typed, main_);
+    dressNarrow({quickSearch_->OKButton, quickSearch_->CancelButton});
+    followColors(quickSearch_, core_.presets);
     quickSearch_->present();
     return quickSearch_;
 }
 
 KivaMP3Playlist2 *ShellWindows::playlist2()
 {
-    if (!playlist2_)
+    if (!playlist2_) {
         playlist2_ = new KivaMP3Playlist2(core_.playlist2, core_.playlists, core_.player, core_.fileName2, main_);
+        dressNarrow({playlist2_->BPLOpen, playlist2_->BPLSave});
+        followColors(playlist2_, core_.presets);
+    }
     return playlist2_;
+}
+
+void ShellWindows::dressNarrow(std::initializer_list<SkinControl *> buttons)
+{
+    const ButtonFaces faces(core_.platform().environment->programDirectory());
+    for (SkinControl *b : buttons) {
+        QObject::connect(b, &SkinControl::imageFailed, &core_.status,
+                         [this](const QString &text) { core_.status.setText(text); });
+        b->dress(faces.narrow, faces.narrowOver);
+    }
 }
 
 void ShellWindows::showPlaylist2()

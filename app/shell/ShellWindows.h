@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QPoint>
 #include <QPointer>
+#include <initializer_list>
 #include <optional>
 
 class QWidget;
@@ -16,6 +17,7 @@ class KivaMP3Playlist2;
 class KivaMP3QuickSearch;
 class KivaMP3Settings;
 class KivaMP3Update;
+class SkinControl;
 
 // The windows beside the main one. Each is created on first use from the
 // core's pieces it shows, and only one of each exists at a time.
@@ -55,6 +57,9 @@ private:
     // Keeps the visible second window at the main window's right edge, and
     // hides it while the main window is minimised or in the tray.
     void dockPlaylist2();
+    // Gives a window's buttons the narrow faces; a face that cannot be
+    // loaded is reported in the status line.
+    void dressNarrow(std::initializer_list<SkinControl *> buttons);
 
     KivaCore &core_;
     QWidget *main_;

@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, ControlsMenusAndKeys)
                            Named{"BPlaylist2", "Playliste 2 anzeigen"}, Named{"BLast", "Previous"},
                            Named{"BStop", "Stop"}, Named{"BPlay", "Play"}, Named{"BPause", "Pause"},
                            Named{"BNext", "Next"}}) {
-        auto *b = w->findChild<QPushButton *>(n.name);
+        auto *b = w->findChild<SkinControl *>(n.name);
         ASSERT_NE(b, nullptr) << n.name;
         EXPECT_EQ(b->text(), QString::fromUtf8(n.text));
     }
