@@ -1,12 +1,15 @@
 # The two commands for a newcomer: `make run` and `make test`.
-# `make bench` prints the speed and memory figures.
+# `make bench` prints the speed and memory figures; `make install` (optional)
+# installs the program with its menu entry under PREFIX (default /usr/local).
 
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/test
 BENCH_DIR := build/bench
 
-.PHONY: run test bench deps release clean
+PREFIX ?= /usr/local
+
+.PHONY: run test bench deps release install clean
 
 deps:
 	tools/install-deps
@@ -22,6 +25,12 @@ test: deps
 	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIVA_SANITIZE=ON -DKIVA_TESTS=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Optional: the program with its menu entry and icon under $(PREFIX).
+install: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVA_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	cmake --install $(RELEASE_DIR)
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIVA_TESTS=OFF -DKIVA_BENCH=ON

@@ -1,5 +1,6 @@
 #include "KivaMP3Settings.h"
 
+#include "appearance/AccessibleNames.h"
 #include "appearance/KivaMp3Tree.h"
 #include "appearance/SettingsValues.h"
 #include "platform/Defaults.h"
@@ -87,6 +88,22 @@ KivaMP3Settings::KivaMP3Settings(platform::SettingsStore &store, platform::Dialo
     setWindowTitle(QStringLiteral("Kiva MP3 Player! - Einstellungen"));
     setAttribute(Qt::WA_DeleteOnClose);
     buildControls();
+    nameControls(this, {
+        {FWinampPath, QStringLiteral("Vollständiger Pfad zu \"Winamp.exe\"")},
+        {FBGImagePath, QStringLiteral("Player Hintergrundbild")},
+        {FUserMP3Directory, QStringLiteral("Standard MP3 Verzeichnisse")},
+        {LColorType, QStringLiteral("Einstellungen für")},
+        {SliderRed, QStringLiteral("Rot")},
+        {SliderGreen, QStringLiteral("Grün")},
+        {SliderBlue, QStringLiteral("Blau")},
+        {FActivePreset, QStringLiteral("Aktives Preset")},
+        {FPresetList, QStringLiteral("Vorhandene Presets")},
+        {FPresetSaveAs, QStringLiteral("Name des neuen Presets")},
+        {FUpdateInterval, QStringLiteral("Automatischer Verbindungsversuch alle")},
+        {FUpdateIntervalRemind, QStringLiteral("Intervall der Aufforderung zum Update")},
+        {FStatus, QStringLiteral("Status")},
+        {FTest, QStringLiteral("Test")},
+    });
     load();
 }
 

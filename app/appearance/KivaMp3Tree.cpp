@@ -1,5 +1,7 @@
 #include "KivaMp3Tree.h"
 
+#include "AccessibleNames.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFileSystemModel>
@@ -62,6 +64,7 @@ KivaMp3Tree::KivaMp3Tree(QWidget *parent)
     layout->addWidget(Drive1);
     layout->addWidget(Dir1, 1);
     layout->addWidget(BOK, 0, Qt::AlignRight);
+    nameControls(this, {{Drive1, QStringLiteral("Laufwerk")}, {Dir1, QStringLiteral("Verzeichnisse")}});
     resize(320, 400);
 
     connect(Drive1, &QComboBox::currentTextChanged, this, [this](const QString &place) {

@@ -12,6 +12,7 @@ class TrayIcon;
 class ProgramLauncher;
 class TcpClient;
 class Ticker;
+class SessionBus;
 
 // The platform effects the program uses, handed in from the entry point
 // (RealPlatform) or from a test (doubles). Not owned; none is null.
@@ -27,6 +28,7 @@ struct Platform {
     TcpClient *tcp = nullptr;          // the update download's connection
     Ticker *downloadTimer = nullptr;   // TimerTimeout of the download
     Ticker *updateCheckTimer = nullptr; // TimerCheck of the update schedule
+    SessionBus *sessionBus = nullptr;
 };
 
 } // namespace kiva::platform

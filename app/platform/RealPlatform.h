@@ -5,6 +5,7 @@
 #include "MpvPlayerWindow.h"
 #include "Platform.h"
 #include "ProgramEnvironment.h"
+#include "DBusSessionBus.h"
 #include "ProgramLauncher.h"
 #include "QtDialogs.h"
 #include "Random.h"
@@ -36,6 +37,7 @@ private:
     SocketTcpClient tcp_;
     TimerTicker downloadTimer_;
     TimerTicker updateCheckTimer_;
+    DBusSessionBus sessionBus_;
 };
 
 } // namespace kiva::platform

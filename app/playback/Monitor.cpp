@@ -68,7 +68,7 @@ void PlaybackMonitor::tick()
     // A player that is slow to answer has not stopped: its state stays as
     // last read, and nothing is started over the song it may still play.
     if (reply != platform::PlayerReply::Unknown)
-        state_.WinampStatus = playState;
+        state_.setWinampStatus(playState);
     test2_.setText(QStringLiteral("Winamp Status = ") + QString::number(state_.WinampStatus)
                    + QStringLiteral(" / Playmode = ") + QString::number(state_.PlayMode));
 

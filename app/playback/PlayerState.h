@@ -39,6 +39,14 @@ public:
         Volume = std::clamp<int32_t>(value, 0, 255);
         emit volumeChanged(Volume);
     }
+    // The play state as the monitor reads it; announced when it changes.
+    void setWinampStatus(uint8_t status)
+    {
+        const bool changed = status != WinampStatus;
+        WinampStatus = status;
+        if (changed)
+            emit winampStatusChanged(status);
+    }
     void setShutdownOnPL2End(bool on)
     {
         ShutdownOnPL2End = on;
@@ -49,6 +57,7 @@ signals:
     void shuffleChanged(bool on);
     void autoCueChanged(bool on);
     void volumeChanged(int value);
+    void winampStatusChanged(int status);
     void shutdownOnPL2EndChanged(bool on);
 };
 

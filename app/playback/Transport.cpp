@@ -235,10 +235,11 @@ void Transport::skipForward()
         jumpTo(display_.LastPositionSeconds + 20);
 }
 
-void Transport::jumpTo(int32_t seconds)
+void Transport::jumpTo(int32_t seconds, int32_t milliseconds)
 {
     try {
-        winamp_.JumpToTime(seconds, 0);
+        if (winamp_.JumpToTime(seconds, milliseconds) != 0)
+            emit jumped(qint64(seconds) * 1000 + milliseconds);
     } catch (const WinampOverflow &) {
         // A position the player cannot take: the song plays on where it was.
     }

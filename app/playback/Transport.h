@@ -58,7 +58,7 @@ public:
     // Space in a list view: 20 s on, when more than 25 s remain.
     void skipForward();
     // A position the user chose; one the player cannot take is dropped.
-    void jumpTo(int32_t seconds);
+    void jumpTo(int32_t seconds, int32_t milliseconds = 0);
 
     // History.
     void AddToPrevSongs(int32_t index);
@@ -67,6 +67,8 @@ public:
 signals:
     void songStarted(int list, int index, const QString &name);
     void historyChanged();
+    // The player took a position jumped to, in milliseconds.
+    void jumped(qint64 milliseconds);
 
 private:
     // PlaySong's report of a position that names no song.

@@ -1,5 +1,6 @@
 #include "PlaylistFiles.h"
 
+#include "M3uPlaylist.h"
 #include "PlaylistText.h"
 #include "Playlists.h"
 #include "platform/TextLine.h"
@@ -31,7 +32,9 @@ bool isReadOnlyFile(const QString &fileName)
 
 } // namespace
 
-const QString PlaylistFiles::kFilter = QStringLiteral("Playlisten (*.txt)");
+const QString PlaylistFiles::kOpenFilter =
+    QStringLiteral("Playlisten (*.txt);;M3U-Playlisten (*.m3u *.m3u8)");
+const QString PlaylistFiles::kSaveFilter = QStringLiteral("Playlisten (*.txt);;M3U8-Playlisten (*.m3u8)");
 
 PlaylistFiles::PlaylistFiles(Playlists &lists, PlaylistFields fields, platform::Dialogs &dialogs,
                              platform::SettingsStore &settings)
@@ -60,7 +63,7 @@ void PlaylistFiles::recordFile(int16_t nr, const QString &fileName)
 void PlaylistFiles::OpenPlaylist(int16_t nr)
 {
     const std::optional<QString> chosen = dialogs_.openFile(
-        {QStringLiteral("Playliste öffnen"), kFilter, QStringLiteral("txt"), DialogLastpath, {}});
+        {QStringLiteral("Playliste öffnen"), kOpenFilter, QStringLiteral("txt"), DialogLastpath, {}});
     if (!chosen) {
         fields_.status.setText(cancelledText());
         return;
@@ -101,7 +104,10 @@ bool PlaylistFiles::save(const QString &fileName, int16_t nr, QString &statusTex
         return failed(75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei (") + file.errorString()
                               + QLatin1Char(')'));
     }
-    const QByteArray bytes = joinPlaylistLines(lists_.songs(nr == 1 ? 1 : 2));
+    // A name other players know gets a playlist they can open.
+    const bool m3u = isM3uFile(fileName);
+    const QStringList &songs = lists_.songs(nr == 1 ? 1 : 2);
+    const QByteArray bytes = m3u ? writeM3u8(songs, lists_.pathStyle) : joinPlaylistLines(songs);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         const bool full = file.error() == QFileDevice::ResourceError;
         file.cancelWriting();
@@ -111,6 +117,8 @@ bool PlaylistFiles::save(const QString &fileName, int16_t nr, QString &statusTex
     }
     statusText = QStringLiteral("Playliste ") + QString::number(nr)
                  + QStringLiteral(" erfolgreich unter \"") + fileName + QStringLiteral("\" gespeichert!");
+    if (m3u)
+        statusText += QStringLiteral(" Die Liedprioritäten bleiben nur im eigenen Format (.txt) erhalten.");
     return true;
 }
 
@@ -126,7 +134,7 @@ PlaylistFiles::SaveOutcome PlaylistFiles::FuncSavePlaylistAs(int16_t nr)
     QString chosen;
     for (;;) {
         const std::optional<QString> answer = dialogs_.saveFile(
-            {QStringLiteral("Playliste speichern unter"), kFilter, QStringLiteral("txt"), DialogLastpath, {}});
+            {QStringLiteral("Playliste speichern unter"), kSaveFilter, QStringLiteral("txt"), DialogLastpath, {}});
         if (!answer) {
             fields_.status.setText(cancelledText());
             return SaveOutcome::Cancelled;

@@ -55,7 +55,10 @@ public:
     // PlaylistChanged.
     SaveOutcome SavePlaylist1As();
 
-    static const QString kFilter;
+    // Our own playlists, and those of other players: M3U and M3U8 open,
+    // M3U8 is written for a name that ends so.
+    static const QString kOpenFilter;
+    static const QString kSaveFilter;
 
 private:
     bool save(const QString &fileName, int16_t nr, QString &statusText);

@@ -1,6 +1,7 @@
 #include "Playlists.h"
 
 #include "platform/DecimalText.h"
+#include "M3uPlaylist.h"
 #include "PlaylistText.h"
 #include "SongEntry.h"
 #include "platform/Clock.h"
@@ -120,16 +121,28 @@ PlaylistRead readPlaylistFile(const QString &fileName, platform::PathStyle style
     }
     file.close();
 
+    // An M3U playlist of another program gives its songs and the file line
+    // each came from; in our own format every line is a song.
     const QByteArrayView bytes(contents.data(), got);
-    const bool kept = storage == LineStorage::KeptBlock;
-    QStringList lines = kept ? splitPlaylistLinesKept(bytes) : splitPlaylistLines(bytes);
+    const bool m3u = isM3uFile(fileName);
+    const bool kept = storage == LineStorage::KeptBlock && !m3u;
+    QStringList lines;
+    QList<qsizetype> fileLines;
+    if (m3u) {
+        M3uEntries entries = readM3u(QByteArray::fromRawData(bytes.data(), bytes.size()),
+                                     QFileInfo(fileName).absolutePath(), style);
+        lines = std::move(entries.entries);
+        fileLines = std::move(entries.lines);
+    } else {
+        lines = kept ? splitPlaylistLinesKept(bytes) : splitPlaylistLines(bytes);
+    }
     QStringList names;
     platform::reserveOnLargePages(names, lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QStringView name = songNameView(lines.at(i), style);
         // A name that reads as an error text fails the read as well.
         if (name.isNull() || isErrorText(name)) {
-            read.badLine = i;
+            read.badLine = fileLines.isEmpty() ? i : fileLines.at(i);
             read.badLineReason = FuncGetSongName(lines.at(i), style);
             return read;
         }

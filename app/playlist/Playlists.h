@@ -20,7 +20,7 @@ struct PlaylistRead {
     // Set when the file could not be read: the status text, and no list
     // is to be touched.
     QString unreadable;
-    // The zero-based line whose entry is no song, with the reason; -1 when
+    // The zero-based file line whose entry is no song, with the reason; -1 when
     // every line is a song.
     qsizetype badLine = -1;
     QString badLineReason;

@@ -47,6 +47,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       songInfo(*platform.mp3probe),
       bitrateReport(playlists, status, test, *platform.dialogs, *platform.clock, *platform.mp3probe, LastKeyCode),
       prioReport(playlists, status, test, *platform.dialogs, *platform.clock),
+      mediaControls(playlists, player, transport, monitor, winamp),
       platform_(platform),
       settings_(settings)
 {
@@ -61,6 +62,8 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
     // list 1's current entry.
     connect(&priorities, &PriorityControl::entrySelected, this,
             [this](int row) { songInfo.entrySelected(playlists.SongList.value(row)); });
+    connect(&mediaControls, &MediaControls::raiseRequested, this, &KivaCore::raiseRequested);
+    connect(&mediaControls, &MediaControls::quitRequested, this, &KivaCore::quitRequested);
 
     // What the user changes during the run counts as known too.
     connect(&fileName1, &TextLine::textChanged, this, [this] { known_.playlistFile = true; });
@@ -351,6 +354,11 @@ void KivaCore::startPendingUpdater()
 void KivaCore::endProgram()
 {
     emit endRequested();
+}
+
+void KivaCore::publishMediaControls()
+{
+    mediaControls.publish(*platform_.sessionBus);
 }
 
 } // namespace kiva

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appearance/SettingsSession.h"
+#include "mpris/MediaControls.h"
 #include "platform/Platform.h"
 #include "platform/TextLine.h"
 #include "playback/Monitor.h"
@@ -89,6 +90,7 @@ public:
     SongInfo songInfo;               // the current entry's bitrate histogram
     BitrateReport bitrateReport;
     PrioReport prioReport;
+    MediaControls mediaControls; // the player on the session bus
     // The directories of FBrowsePath; never empty, so that a build before
     // the first split reports the missing folder.
     QStringList musicRoots{QString()};
@@ -132,12 +134,19 @@ public:
     void startPendingUpdater();
     void endProgram();
 
+    // Puts the player on the session bus; without a bus nothing happens.
+    void publishMediaControls();
+
 signals:
     // Closing stopped because playlist 1 could not be saved; the reason is
     // in the status line, which the user has to see.
     void closingSaveFailed();
     // The closing steps are done: the program ends now.
     void endRequested();
+    // From outside the program (the desktop's sound menu): the main window
+    // back in front, or closed the normal way.
+    void raiseRequested();
+    void quitRequested();
     // The user must look at the settings, for the reason given: the player
     // at the stored path did not answer.
     void settingsWanted(const QString &reason);

@@ -1,5 +1,7 @@
 #include "KivaMP3About.h"
 
+#include "appearance/AccessibleNames.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -36,6 +38,7 @@ KivaMP3About::KivaMP3About(int versionMajor, int versionMinor, const QString &we
     Website->setTextFormat(Qt::PlainText);
     layout->setSpacing(8);
     layout->setContentsMargins(24, 16, 24, 16);
+    nameControls(this);
 }
 
 } // namespace kiva

@@ -1,5 +1,6 @@
 #include "KivaMP3ID3.h"
 
+#include "appearance/AccessibleNames.h"
 #include "platform/Dialogs.h"
 
 #include <QComboBox>
@@ -108,6 +109,7 @@ KivaMP3ID3::KivaMP3ID3(platform::Dialogs &dialogs, QWidget *parent)
     layout->addWidget(Frame1, 1);
     layout->addLayout(buttons);
     resize(480, 460);
+    nameControls(this);
 
     connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(BtnSave, &QPushButton::clicked, this, &KivaMP3ID3::BtnSave_Click);

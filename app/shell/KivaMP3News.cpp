@@ -1,6 +1,7 @@
 #include "KivaMP3News.h"
 
 #include "NewsText.h"
+#include "appearance/AccessibleNames.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -16,7 +17,6 @@ KivaMP3News::KivaMP3News(QWidget *parent)
 
     FHistory = new QPlainTextEdit(this);
     FHistory->setObjectName(QStringLiteral("FHistory"));
-    FHistory->setAccessibleName(QStringLiteral("News"));
     FHistory->setReadOnly(true);
     FHistory->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FHistory->setPlainText(newsText());
@@ -24,6 +24,7 @@ KivaMP3News::KivaMP3News(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FHistory);
     resize(560, 420);
+    nameControls(this, {{FHistory, QStringLiteral("News")}});
 }
 
 } // namespace kiva

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "AppIcon.h"
+#include "appearance/AccessibleNames.h"
 #include "ClickLabel.h"
 #include "appearance/KivaMP3Settings.h"
 #include "appearance/KivaSlider.h"
@@ -115,6 +116,8 @@ void bindLine(TextLine &line, QLabel *label)
     label->setTextFormat(Qt::PlainText);
     QObject::connect(&line, &TextLine::textChanged, label, [label](const QString &t, bool repaintNow) {
         label->setText(t);
+        // Its name tells what it shows; screen readers read what it shows here.
+        label->setAccessibleDescription(t);
         if (repaintNow)
             label->repaint();
     });
@@ -303,6 +306,39 @@ void KivaMP3PlayerMain::buildDisplay(QWidget *parent)
     grid->addWidget(lblShuffle, 2, 2);
 }
 
+void KivaMP3PlayerMain::nameControls()
+{
+    kiva::nameControls(this, {
+        {lblTrackName, QStringLiteral("Titel")},
+        {lblTime, QStringLiteral("Spielzeit")},
+        {LMP3Bitrate, QStringLiteral("Bitrate")},
+        {LMP3Samplerate, QStringLiteral("Samplerate")},
+        {LSleepmode, QStringLiteral("Sleepmode-Anzeige")},
+        {KivaSlider1, QStringLiteral("Position")},
+        {sldVol, QStringLiteral("Volume")},
+        {FActPlaylist, QStringLiteral("Aktuelle Playliste")},
+        {FBrowsePath, QStringLiteral("MP3s suchen in")},
+        {FPlaylist, QStringLiteral("Playliste 1")},
+        {FPrio[5], QStringLiteral("Liedpriorität 5 = normal")},
+        {FPrio[4], QStringLiteral("Liedpriorität 4")},
+        {FPrio[3], QStringLiteral("Liedpriorität 3")},
+        {FPrio[2], QStringLiteral("Liedpriorität 2 = selten")},
+        {FPrio[1], QStringLiteral("Liedpriorität 1")},
+        {FPrio[0], QStringLiteral("Liedpriorität 0 = nie")},
+        {PL[1], QStringLiteral("Aktive Playliste PL1")},
+        {PL[2], QStringLiteral("Aktive Playliste PL2")},
+        {FSleepmode, QStringLiteral("Sleepmode")},
+        {FSleepmodeTime, QStringLiteral("Sleepmode-Zeit")},
+        {FCheck, QStringLiteral("Update-Zähler")},
+        {FStatus, QStringLiteral("Status")},
+        {FTest, QStringLiteral("Test")},
+        {FTest2, QStringLiteral("Test 2")},
+        {MenuPopupSys, QStringLiteral("Tray-Menü")},
+        {MenuPrevHead, QStringLiteral("Vorherige Lieder")},
+        {MenuPlaylist, QStringLiteral("Playliste-Menü")},
+    });
+}
+
 void KivaMP3PlayerMain::buildMenus()
 {
     MenuDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
@@ -374,6 +410,7 @@ KivaMP3PlayerMain::KivaMP3PlayerMain(KivaCore &core, QWidget *parent)
     setWindowIcon(appIcon());
     buildControls();
     buildMenus();
+    nameControls();
     bindDisplay();
     bindPlayer();
     bindLists();
@@ -548,6 +585,10 @@ void KivaMP3PlayerMain::connectTray()
         if (!present && !isVisible())
             restoreFromTray();
     });
+    // Asked from outside (the desktop's sound menu). The close comes after
+    // the caller has its answer: the save question may keep it waiting.
+    connect(&core_, &KivaCore::raiseRequested, this, &KivaMP3PlayerMain::restoreFromTray);
+    connect(&core_, &KivaCore::quitRequested, this, &QWidget::close, Qt::QueuedConnection);
     connect(core_.platform().tray, &platform::TrayIcon::clicked, this, [this](platform::TrayIcon::Click c) {
         if (c == platform::TrayIcon::Click::Right) {
             // In front first, so that the menu closes on a click elsewhere.

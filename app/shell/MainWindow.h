@@ -144,6 +144,7 @@ private:
     void buildControls();
     void buildDisplay(QWidget *parent);
     void buildMenus();
+    void nameControls();
     void bindDisplay();
     void bindPlayer();
     void bindLists();

@@ -49,6 +49,7 @@ Program SubMain(const platform::Platform &platform, platform::SettingsStore &set
             window->hideToTray();
         if (!window->isVisible() && !window->trayPresent())
             window->show();
+        program.core->publishMediaControls();
     } catch (const std::exception &e) {
         platform.dialogs->message(QStringLiteral("Fehler in Submain in Zeile ") + QString::number(line)
                                   + QStringLiteral(": ") + QString::fromUtf8(e.what()));

@@ -12,6 +12,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KivaMP3Player"));
+    // The menu entry the desktop matches the windows and the sound menu to.
+    QApplication::setDesktopFileName(QStringLiteral("kivamp3player"));
     // The program ends only through the main window's closing steps: a
     // secondary window closed while the main one sits in the tray must not
     // end it.

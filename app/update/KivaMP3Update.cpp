@@ -1,6 +1,7 @@
 #include "KivaMP3Update.h"
 
 #include "UpdateSession.h"
+#include "appearance/AccessibleNames.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -108,6 +109,9 @@ KivaMP3Update::KivaMP3Update(UpdateSession &session, QWidget *parent)
 
     connect(BStart, &QPushButton::clicked, this, [this] { session_.startCheck(); });
     connect(BCancel, &QPushButton::clicked, this, &QWidget::close);
+    nameControls(this, {{ProgressBar, QStringLiteral("Fortschritt")},
+                        {ProgressInfo, QStringLiteral("Übertragen")},
+                        {ProgressPercent, QStringLiteral("Prozent")}});
 }
 
 KivaMP3Update::~KivaMP3Update() = default;

@@ -18,16 +18,6 @@ namespace {
 
 const QString kPromptTitle = QStringLiteral("^Kiva MP3Player$");
 
-// The file the player is playing, or empty while it is idle or silent.
-QString playingSong(PlayerProbe &player)
-{
-    const std::optional<QJsonValue> idle = player.get(QStringLiteral("idle-active"));
-    if (!idle || !idle->isBool() || idle->toBool())
-        return {};
-    const std::optional<QJsonValue> path = player.get(QStringLiteral("path"));
-    return path ? path->toString() : QString();
-}
-
 // Chooses a tray menu item by its mnemonic; true once the player plays a
 // song other than `before`.
 QString nextFromTrayMenu(const XSession &x, qint64 pid, PlayerProbe &player, const QString &before)

@@ -522,10 +522,14 @@ std::optional<QJsonValue> PlayerProbe::get(const QString &property, int timeoutM
     return std::nullopt;
 }
 
-Jukebox::Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words) : x_(x), home_(home)
+Jukebox::Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words,
+                 const QProcessEnvironment &extra)
+    : x_(x), home_(home)
 {
-    child_ = std::make_unique<Child>(QStringLiteral("KivaMP3Player"), QStringLiteral(E2E_PROGRAM), words,
-                                     x.clientEnvironment(), home.root + QStringLiteral("/program.log"));
+    QProcessEnvironment env = x.clientEnvironment();
+    env.insert(extra);
+    child_ = std::make_unique<Child>(QStringLiteral("KivaMP3Player"), QStringLiteral(E2E_PROGRAM), words, env,
+                                     home.root + QStringLiteral("/program.log"));
 }
 
 Jukebox::~Jukebox()
@@ -552,6 +556,15 @@ std::optional<WindowId> Jukebox::waitForMainWindow(int timeoutMs) const
     std::optional<WindowId> w;
     waitUntil([&] { return (w = viewableMainWindow()).has_value(); }, timeoutMs);
     return w;
+}
+
+QString playingSong(PlayerProbe &player)
+{
+    const std::optional<QJsonValue> idle = player.get(QStringLiteral("idle-active"));
+    if (!idle || !idle->isBool() || idle->toBool())
+        return {};
+    const std::optional<QJsonValue> path = player.get(QStringLiteral("path"));
+    return path ? path->toString() : QString();
 }
 
 std::vector<qint64> playersOnSocket(const QString &socketPath)

@@ -173,7 +173,9 @@ private:
 // The program under test, started in the session with the given words.
 class Jukebox {
 public:
-    Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words);
+    // extra: variables that differ from the session's client environment.
+    Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words,
+            const QProcessEnvironment &extra = {});
     ~Jukebox(); // ends the program and the player it started, if left running
     Jukebox(const Jukebox &) = delete;
     Jukebox &operator=(const Jukebox &) = delete;
@@ -194,6 +196,9 @@ private:
     const JukeboxHome &home_;
     std::unique_ptr<Child> child_;
 };
+
+// The file the player is playing, or empty while it is idle or silent.
+QString playingSong(PlayerProbe &player);
 
 // Pids of players that run on this socket (their command line names it).
 std::vector<qint64> playersOnSocket(const QString &socketPath);

@@ -75,7 +75,7 @@ TEST_F(PlaylistFilesTest, OpenRecordsTheFileAndTheFolder)
     ASSERT_EQ(dialogs.fileRequests.size(), 2u);
     const platform::FileDialogRequest &r = dialogs.fileRequests[0];
     EXPECT_EQ(r.title, "Playliste öffnen");
-    EXPECT_EQ(r.filter, "Playlisten (*.txt)");
+    EXPECT_EQ(r.filter, "Playlisten (*.txt);;M3U-Playlisten (*.m3u *.m3u8)");
     EXPECT_EQ(r.defaultSuffix, "txt");
     EXPECT_EQ(r.startDirectory, "/start/");
     EXPECT_EQ(dialogs.fileRequests[1].startDirectory, dir.file("Listen/"));
@@ -126,7 +126,7 @@ TEST_F(PlaylistFilesTest, SaveAsRecordsTheNewFile)
 
     const platform::FileDialogRequest &r = dialogs.fileRequests.at(0);
     EXPECT_EQ(r.title, "Playliste speichern unter");
-    EXPECT_EQ(r.filter, "Playlisten (*.txt)");
+    EXPECT_EQ(r.filter, "Playlisten (*.txt);;M3U8-Playlisten (*.m3u8)");
     EXPECT_EQ(r.defaultSuffix, "txt");
     EXPECT_EQ(r.startDirectory, "/start/");
     EXPECT_EQ(files.DialogLastpath, dir.path() + "/");
@@ -295,6 +295,46 @@ TEST_F(PlaylistFilesTest, FailedWriteLeavesThePreviousFileIntact)
     EXPECT_EQ(test::readBytes(target), old);
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"list.txt"});
+}
+
+TEST_F(PlaylistFilesTest, M3uOpeningResolvesAgainstTheFilesFolderAndKeepsMissingSongs)
+{
+    const QString file = dir.write("Listen/Party.M3U8", "#EXTM3U\r\n#EXTINF:-1,Eins\r\n../Musik/Eins.mp3\r\n"
+                                                       "/nirgends/Zwei.mp3\r\n");
+    dialogs.files.push_back(file);
+    files.OpenPlaylist(1);
+
+    EXPECT_TRUE(status.text().endsWith(" 2 Songs")) << status.text().toStdString();
+    EXPECT_EQ(lists.SongList, QStringList({dir.path() + "/Musik/Eins.mp3:5", "/nirgends/Zwei.mp3:5"}));
+    EXPECT_EQ(lists.TitleList, QStringList({"Eins", "Zwei"}));
+    EXPECT_EQ(fileName1.text(), file);
+    ASSERT_FALSE(dialogs.fileRequests.empty());
+    EXPECT_TRUE(dialogs.fileRequests[0].filter.contains("(*.m3u *.m3u8)"));
+}
+
+TEST_F(PlaylistFilesTest, M3uABadSongReportsItsLineInTheFile)
+{
+    const QString file = dir.write("kurz.m3u", "#EXTM3U\n#EXTINF:-1,x\n/ab.mp3\n");
+    const QString result = lists.FuncReadPlaylistAndDisplay(file, true, 1);
+    EXPECT_TRUE(result.endsWith("Fehler: Pfad zu kurz! --> /ab.mp3:5 in Zeile 2")) << result.toStdString();
+    EXPECT_TRUE(lists.isEmpty(1));
+}
+
+TEST_F(PlaylistFilesTest, M3uSavingUnderAnM3u8NameWritesM3u8AndSaysPrioritiesStayOnlyInOurFormat)
+{
+    lists.SongList = {"/musik/x/Eins.mp3:2"};
+    const QString target = dir.file("fuer andere.m3u8");
+    dialogs.files.push_back(target);
+    EXPECT_EQ(files.SavePlaylist1As(), PlaylistFiles::SaveOutcome::Saved);
+
+    EXPECT_EQ(test::readBytes(target), QByteArray("#EXTM3U\n#EXTINF:-1,Eins\n/musik/x/Eins.mp3\n"));
+    EXPECT_EQ(status.text(), "Playliste 1 erfolgreich unter \"" + target
+                                 + "\" gespeichert! Die Liedprioritäten bleiben nur im eigenen Format (.txt) erhalten.");
+    EXPECT_TRUE(dialogs.fileRequests.at(0).filter.contains("*.m3u8"));
+
+    // Opened again, it is the same list, every song at priority 5.
+    EXPECT_TRUE(lists.FuncReadPlaylistAndDisplay(target, true, 1).endsWith(" 1 Songs"));
+    EXPECT_EQ(lists.SongList, QStringList{"/musik/x/Eins.mp3:5"});
 }
 
 } // namespace

@@ -141,6 +141,14 @@ TEST_F(PlaylistsTest, KeptReadFindsWhatTheOrdinaryReadFinds)
     const QString missing = dir.file("missing.txt");
     EXPECT_EQ(readPlaylistFile(missing, PathStyle::Posix, clock, LineStorage::KeptBlock).unreadable,
               readPlaylistFile(missing, PathStyle::Posix, clock, LineStorage::Own).unreadable);
+
+    // The songs of an M3U playlist are no kept text: their names outlive them.
+    const QString m3u = dir.write("liste.m3u", "#EXTM3U\n/musik/A.mp3\n");
+    PlaylistRead read = readPlaylistFile(m3u, PathStyle::Posix, clock, LineStorage::KeptBlock);
+    EXPECT_EQ(read.lines, QStringList{"/musik/A.mp3:5"});
+    const QStringList names = read.names;
+    read = {};
+    EXPECT_EQ(names, QStringList{"A"});
 }
 
 TEST_F(PlaylistsTest, FilesThatCannotBeReadLeaveTheListsAsTheyWere)

@@ -184,6 +184,26 @@ TEST_F(MainWindowTest, HidingToTheTrayAndComingBack)
     EXPECT_TRUE(ended);
 }
 
+TEST_F(MainWindowTest, TheDesktopsSoundMenuRaisesTheWindowAndQuitsTheNormalWay)
+{
+    auto w = startWithSongs("/start");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(sessionBus.objects.value(kMprisPath), &w->core().mediaControls);
+    w->core().mediaControls.raise();
+    EXPECT_TRUE(w->isVisible());
+
+    // Quit closes as the menu does: a changed playlist is asked about, and
+    // Cancel keeps the program.
+    w->core().playlists.PlaylistChanged = true;
+    dialogs.answers = {Answer::Cancel, Answer::No};
+    w->core().mediaControls.quit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.size() == 1; }, 2000));
+    EXPECT_FALSE(ended);
+    w->core().mediaControls.quit();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+}
+
 TEST_F(MainWindowTest, WithoutATrayTheWindowStaysInSight)
 {
     tray.trayAvailable = false;
@@ -612,10 +632,10 @@ TEST_F(MainWindowTest, SongNamesShowAsPlainText)
     w->core().transport.PlaySong(0, 1);
     w->core().monitor.RestoreCaption();
     ASSERT_EQ(w->lblTrackName->text(), "<b>Fett<br>schief");
-    // What a screen reader gets is what the label draws.
+    // What a screen reader reads besides the label's name is what it draws.
     QAccessibleInterface *label = QAccessible::queryAccessibleInterface(w->lblTrackName);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(QAccessible::Name), "<b>Fett<br>schief");
+    EXPECT_EQ(label->text(QAccessible::Description), "<b>Fett<br>schief");
 
     w->core().transport.PlaySong(1, 1);
     EXPECT_EQ(w->MenuPrev[1]->iconText(), "1. Rock & Roll");

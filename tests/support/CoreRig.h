@@ -9,6 +9,7 @@
 #include "platform/doubles/ManualTicker.h"
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingLauncher.h"
+#include "platform/doubles/RecordingSessionBus.h"
 #include "platform/doubles/ScriptedDialogs.h"
 #include "platform/doubles/ScriptedMp3Probe.h"
 #include "platform/doubles/ScriptedRandom.h"
@@ -24,6 +25,7 @@ struct PlatformDoubles {
                    &random,  &mp3probe, &tray,        &launcher,
                    &tcp,     &downloadTimer, &updateCheckTimer}
     {
+        platform.sessionBus = &sessionBus;
     }
 
     platform::ScriptedDialogs dialogs;
@@ -38,6 +40,7 @@ struct PlatformDoubles {
     platform::FakeTcpClient tcp;
     platform::ManualTicker downloadTimer;
     platform::ManualTicker updateCheckTimer;
+    platform::RecordingSessionBus sessionBus;
     platform::Platform platform;
 };
 

@@ -1,0 +1,38 @@
+#include "PrivateBus.h"
+
+#include <QDeadlineTimer>
+
+namespace kiva::test {
+
+PrivateBus::PrivateBus()
+{
+    daemon_.setProgram(QStringLiteral("dbus-daemon"));
+    daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                          QStringLiteral("--print-address=1"),
+                          QStringLiteral("--address=unix:dir=") + dir_.path()});
+    daemon_.setProcessChannelMode(QProcess::SeparateChannels);
+    daemon_.start();
+    if (!daemon_.waitForStarted(10000)) {
+        error_ = QStringLiteral("dbus-daemon did not start: ") + daemon_.errorString();
+        return;
+    }
+    const QDeadlineTimer deadline(10000);
+    while (!daemon_.canReadLine() && !deadline.hasExpired() && daemon_.state() == QProcess::Running)
+        daemon_.waitForReadyRead(100);
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    if (address_.isEmpty())
+        error_ = QStringLiteral("dbus-daemon told no address: ") + QString::fromUtf8(daemon_.readAllStandardError());
+}
+
+PrivateBus::~PrivateBus()
+{
+    if (daemon_.state() == QProcess::NotRunning)
+        return;
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(5000)) {
+        daemon_.kill();
+        daemon_.waitForFinished(5000);
+    }
+}
+
+} // namespace kiva::test

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kiva::test {
+
+// A session bus of the test's own: a dbus-daemon started here, listening in
+// a private directory, and ended with this object (by its own process).
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus &) = delete;
+    PrivateBus &operator=(const PrivateBus &) = delete;
+
+    // Empty when the daemon did not come up.
+    QString address() const { return address_; }
+    QString error() const { return error_; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess daemon_;
+    QString address_;
+    QString error_;
+};
+
+} // namespace kiva::test
