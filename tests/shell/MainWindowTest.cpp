@@ -10,6 +10,7 @@
 #include "shell/KivaMP3News.h"
 #include "update/KivaMP3Update.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -826,7 +827,7 @@ TEST_F(MainWindowTest, NextWithShuffleOnPlaysTheDrawnSong)
         w->core().player.CurrentIndex1 = 1;
         random.numbers = {0.5, 0.3, 0.1, 0.99}; // Drittes (priority 1) loses, Erstes Lied wins
         random.drawn = 0;
-        if (auto *b = w->findChild<QPushButton *>(name))
+        if (auto *b = w->findChild<QAbstractButton *>(name))
             b->click();
         else
             w->findChild<QAction *>(name)->trigger();
@@ -886,7 +887,7 @@ TEST_F(MainWindowTest, ButtonsAndFileMenuOpenSaveBuildAndUpdate)
     auto w = startWithSongs();
     Playlists &lists = w->core().playlists;
     const auto use = [w](const char *name) {
-        if (auto *b = w->findChild<QPushButton *>(name))
+        if (auto *b = w->findChild<QAbstractButton *>(name))
             b->click();
         else if (auto *a = w->findChild<QAction *>(name))
             a->trigger();
