@@ -28,6 +28,15 @@ constexpr int kArtists = 300;
 constexpr int kAlbumsPerArtist = 10;
 constexpr int kSongsPerAlbum = 8;
 
+bool touch(const QString &file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 // 300 artists with 10 albums each: 3,300 folders. Every album holds 8 songs
 // (every tenth with an upper-case extension), a cover and a text file.
 bool makeTree(const QString &root)
@@ -46,13 +55,9 @@ bool makeTree(const QString &root)
                              .arg(n)
                              .arg(n % 10 == 0 ? QStringLiteral("MP3") : QStringLiteral("mp3"));
             }
-            for (const QString &name : names) {
-                const int fd = ::open(QFile::encodeName(album + QLatin1Char('/') + name).constData(),
-                                      O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-                if (fd < 0)
+            for (const QString &name : names)
+                if (!touch(album + QLatin1Char('/') + name))
                     return false;
-                ::close(fd);
-            }
         }
     }
     return true;
@@ -129,7 +134,12 @@ int main(int argc, char **argv)
     };
     QString buildStatus, updateStatus;
     const double build = timed(buildStatus, [&] { builder.CreatePlaylist({root}); });
+    const qsizetype built = lists.SongList.size();
     const double update = timed(updateStatus, [&] { builder.UpdatePlaylist({root}); });
+    const qsizetype updated = lists.SongList.size();
+    // The tree holds only songs `find` counts: a build or update that missed
+    // some would be fast for nothing.
+    const bool allFound = found == kArtists * kAlbumsPerArtist * kSongsPerAlbum && built == found && updated == found;
 
     // The whole collection moved to a new root: no old path is found again,
     // the case that once cost old × new comparisons. Against the build of
@@ -144,10 +154,23 @@ int main(int argc, char **argv)
     }
     QString movedBuildStatus, movedUpdateStatus;
     const double movedBuild = timed(movedBuildStatus, [&] { builder.CreatePlaylist({moved}); });
+    const bool movedBuilt = lists.SongList.size() == found;
     const double movedUpdate = timed(movedUpdateStatus, [&] {
         lists.SongList = beforeMove;
         builder.UpdatePlaylist({moved});
     });
+    const bool movedFound = movedBuilt && lists.SongList.size() == found;
+
+    // The limit itself, on a real tree: 32,767 songs build, one more fails
+    // with the overflow and leaves the list.
+    const QString extra = moved + QStringLiteral("/Extra");
+    bool limitHolds = QDir().mkpath(extra);
+    for (qsizetype i = found; limitHolds && i < SongWalk::kMaxSongs; ++i)
+        limitHolds = touch(extra + QStringLiteral("/%1.mp3").arg(i));
+    limitHolds = limitHolds && builder.CreatePlaylist({moved}) && lists.SongList.size() == 32767;
+    const QStringList atLimit = lists.SongList;
+    limitHolds = limitHolds && touch(extra + QStringLiteral("/one more.mp3")) && !builder.CreatePlaylist({moved})
+                 && status.text() == QStringLiteral("Fehler: #6 Überlauf") && lists.SongList == atLimit;
 
     // 32,767 shuffled entries, copied and detached before each timed sort.
     QStringList entries = lists.SongList;
@@ -192,9 +215,13 @@ int main(int argc, char **argv)
     std::printf("  QuickSort, 32,767 entries:    %8.1f ms\n", sortOurs * 1000);
     std::printf("  std::sort, 32,767 entries:    %8.1f ms\n", sortStd * 1000);
     std::printf("  ratio QuickSort/std::sort:    %8.2f x\n", sortOurs / sortStd);
-    bench::verdict("build no slower than find", build <= findTime);
-    bench::verdict("update within 1.3x of build", update <= 1.3 * build);
-    bench::verdict("update of a moved collection within 1.3x of its build", movedUpdate <= 1.3 * movedBuild);
+    std::printf("  32,767 songs built, one more refused: %s\n", limitHolds ? "yes" : "no");
+    bench::verdict("build and update found every song find found", allFound);
+    bench::verdict("build no slower than find", allFound && build <= findTime);
+    bench::verdict("update within 1.3x of build", allFound && update <= 1.3 * build);
+    bench::verdict("update of a moved collection within 1.3x of its build",
+                   movedFound && movedUpdate <= 1.3 * movedBuild);
     bench::verdict("sort within 2x of std::sort", sortOurs <= 2 * sortStd);
+    bench::verdict("32,767 songs fit, the 32,768th fails the build", limitHolds);
     return 0;
 }

@@ -95,8 +95,18 @@ int main(int argc, char **argv)
     const double tick = bench::medianSeconds(301, [&] { core.monitor.tick(); });
     core.monitor.tmrTime.start();
 
-    // CPU over the measured time, everything running as in daily use.
+    // CPU over the measured time, everything running as in daily use. The
+    // figure says something only while the title scrolls: every step of it
+    // is counted.
     const bool scrolling = core.monitor.tmrTitleScroll.isActive();
+    int scrollSteps = 0;
+    QString lastShown = core.monitor.trackName.text();
+    QObject::connect(&core.monitor.trackName, &TextLine::textChanged, [&](const QString &text) {
+        // One step moves the title by one character.
+        if (text.size() == lastShown.size() && text.mid(0, text.size() - 1) == lastShown.mid(1))
+            ++scrollSteps;
+        lastShown = text;
+    });
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -114,12 +124,15 @@ int main(int argc, char **argv)
     std::printf("playback monitor against the real player\n");
     std::printf("  bare get_property round trip: %8.1f us\n", trip * 1e6);
     std::printf("  one monitor tick:             %8.1f us  (%.2f x the round trip)\n", tick * 1e6, tick / trip);
-    std::printf("  title scrolling during the run: %s; knob sent gliding %d times\n",
-                scrolling ? "yes" : "no", glides);
+    // The scroll ticks every 250 ms; most of its steps must have been seen.
+    const bool scrolled = scrolling && scrollSteps >= seconds * 3;
+    std::printf("  title scrolling during the run: %s (%d steps); knob sent gliding %d times\n",
+                scrolled ? "yes" : "no", scrollSteps, glides);
     std::printf("  CPU over %.0f s of play: %.3f s = %.2f %% of one core\n", double(wall.elapsed()) / 1000.0, cpu,
                 share * 100);
+    bench::verdict("the title scrolled all through the run", scrolled);
     bench::verdict("one tick within 10x one bare round trip", tick <= 10 * trip);
-    bench::verdict("below 1 % of one core while a song plays", share < 0.01);
+    bench::verdict("below 1 % of one core while a song plays", scrolled && share < 0.01);
     core.winamp.SendWinampCommand(40001);
     return 0;
 }

@@ -16,12 +16,18 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("big.txt"));
+    constexpr int kLines = 100000;
+    const QString lastLine = QStringLiteral("/home/user/Music/Interpret %1/Album %2/%3 - Titel mit ümlaut.mp3:%4")
+                                 .arg((kLines - 1) % 700)
+                                 .arg((kLines - 1) % 53)
+                                 .arg(kLines - 1)
+                                 .arg((kLines - 1) % 6);
     {
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly))
             return 1;
         QByteArray out;
-        for (int i = 0; i < 100000; ++i) {
+        for (int i = 0; i < kLines; ++i) {
             out += "/home/user/Music/Interpret " + QByteArray::number(i % 700) + "/Album "
                    + QByteArray::number(i % 53) + "/" + QByteArray::number(i)
                    + " - Titel mit \xc3\xbc" "mlaut.mp3:" + QByteArray::number(i % 6) + "\r\n";
@@ -34,6 +40,7 @@ int main(int argc, char **argv)
     platform::SystemClock clock;
     TextLine status;
     QString result;
+    bool loadedAll = true;
     std::vector<double> times;
     double rssBefore = 0;
     double rssAfter = 0;
@@ -54,6 +61,10 @@ int main(int argc, char **argv)
         result = lists->FuncReadPlaylistAndDisplay(file, true, 1);
         QApplication::processEvents(); // lets the view lay out and paint
         times.push_back(bench::secondsSince(t0));
+        // A load that stopped early would be fast for nothing.
+        loadedAll = loadedAll && lists->SongList.size() == kLines && lists->TitleList.size() == kLines
+                    && lists->view(1).count() == kLines && view->model()->rowCount() == kLines
+                    && lists->SongList.back() == lastLine;
         if (i == 0)
             rssAfter = bench::residentMegabytes();
     }
@@ -77,8 +88,9 @@ int main(int argc, char **argv)
     std::printf("  ratio read-and-display/bare:  %8.2f x\n", load / bare);
     std::printf("  resident memory: %.1f MB before, %.1f MB after, %.1f MB extra\n", rssBefore,
                 rssAfter, rssAfter - rssBefore);
-    bench::verdict("read-and-display within 3x of bare read-and-split", load <= 3 * bare);
-    bench::verdict("read-and-display under 150 ms", load < 0.150);
-    bench::verdict("under 60 MB extra resident memory", rssAfter - rssBefore < 60);
+    bench::verdict("every run loaded and showed all 100,000 songs", loadedAll);
+    bench::verdict("read-and-display within 3x of bare read-and-split", loadedAll && load <= 3 * bare);
+    bench::verdict("read-and-display under 150 ms", loadedAll && load < 0.150);
+    bench::verdict("under 60 MB extra resident memory", loadedAll && rssAfter - rssBefore < 60);
     return 0;
 }

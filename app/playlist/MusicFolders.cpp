@@ -150,7 +150,7 @@ bool SongWalk::walkTree(const QString &root)
         const size_t length = std::strlen(name);
 
         if (isSongName(name, length)) {
-            if (count_ == kMaxSongs) {
+            if (count_ == maxSongs_) {
                 failure_ = QStringLiteral("Fehler: #6 Überlauf");
                 return false;
             }

@@ -33,7 +33,10 @@ public:
     // At most this many songs; finding one more is a failure.
     static constexpr int16_t kMaxSongs = 32767;
 
-    SongWalk(QStringList &songs, TextLine &status) : songs_(songs), status_(status) {}
+    SongWalk(QStringList &songs, TextLine &status, int16_t maxSongs = kMaxSongs)
+        : songs_(songs), status_(status), maxSongs_(maxSongs)
+    {
+    }
 
     // Whether the root exists as a directory.
     static bool rootExists(const QString &root);
@@ -50,6 +53,7 @@ private:
 
     QStringList &songs_;
     TextLine &status_;
+    int16_t maxSongs_;
     int16_t count_ = 0;
     QString failure_;
 };

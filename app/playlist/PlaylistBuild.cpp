@@ -16,8 +16,9 @@
 
 namespace kiva {
 
-PlaylistBuilder::PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock)
-    : lists_(lists), status_(status), clock_(clock)
+PlaylistBuilder::PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock,
+                                 int16_t maxSongs)
+    : lists_(lists), status_(status), clock_(clock), maxSongs_(maxSongs)
 {
 }
 
@@ -34,7 +35,7 @@ QString PlaylistBuilder::noSongsBuiltText()
 PlaylistBuilder::Walked PlaylistBuilder::walkRoots(const QStringList &roots)
 {
     Walked w;
-    SongWalk walk(w.songs, status_);
+    SongWalk walk(w.songs, status_, maxSongs_);
     for (const QString &root : roots) {
         if (!SongWalk::rootExists(root)) {
             status_.setText(QStringLiteral("Fehler - Verzeichnis nicht vorhanden: ") + root);

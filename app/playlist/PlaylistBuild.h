@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MusicFolders.h"
+
 #include <QStringList>
 
 namespace kiva {
@@ -12,7 +14,9 @@ class TextLine;
 // keeps the priorities of the songs still found.
 class PlaylistBuilder {
 public:
-    PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock);
+    // maxSongs: the most songs a walk may find; one more fails it.
+    PlaylistBuilder(Playlists &lists, TextLine &status, const platform::Clock &clock,
+                    int16_t maxSongs = SongWalk::kMaxSongs);
 
     // Replaces playlist 1 with every song below the roots, priority 5,
     // sorted and shown. A walk that fails or finds no song leaves playlist 1,
@@ -42,6 +46,7 @@ private:
     Playlists &lists_;
     TextLine &status_;
     const platform::Clock &clock_;
+    int16_t maxSongs_;
 };
 
 // Carries each old entry's priority over to the new entry with the same

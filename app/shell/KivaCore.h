@@ -30,6 +30,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <cstdint>
+#include <future>
 
 namespace kiva {
 
@@ -109,6 +110,11 @@ public:
     void FuncSetEnv();
     void SplitMP3Directories();
 
+    // Starts reading the stored playlist files while the windows are still
+    // being built; the start-up sequence shows what was read in its steps,
+    // and reads anew a file the settings no longer name by then.
+    void readPlaylistsAhead();
+
     // Steps of the start-up sequence, in the order the main window runs
     // them; those that read settings throw platform::SettingsError.
     void checkMp3Probe();
@@ -160,6 +166,11 @@ signals:
 
 private:
     void takeOverSettings(const SavedSettings &values);
+    // A read of the file on its own thread; none for a name that names no
+    // playlist.
+    std::future<PlaylistRead> startReading(const QString &fileName);
+    // The read begun ahead for list nr when it is of that file, else a new one.
+    std::future<PlaylistRead> readOf(int nr, const QString &fileName);
     // Starts the player at path; false with the reason when none answers.
     bool startPlayer(const QString &path, QString &reason);
 
@@ -184,6 +195,12 @@ private:
     QString playlistFile2AtStart_;
     QString musicDirectoriesAtStart_;
     QString startStatus_;
+
+    struct ReadAhead {
+        QString fileName;
+        std::future<PlaylistRead> read;
+    };
+    ReadAhead readAhead_[2]; // of list 1 and list 2
 };
 
 } // namespace kiva

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -222,10 +223,15 @@ void KivaMP3PlayerMain::buildControls()
 
     auto *active = new QGridLayout;
     active->addWidget(makeLabel(QStringLiteral("Label13"), QStringLiteral("Aktive Playliste:"), central), 0, 0, 1, 2);
+    // A group of their own: left to their parent, checking one would look
+    // for the checked button among every button below that parent, find a
+    // priority button first, and leave the other one checked.
+    auto *activeGroup = new QButtonGroup(this);
     for (int i = 1; i <= 2; ++i) {
         PL[i] = new QRadioButton(central);
         PL[i]->setObjectName(QStringLiteral("PL(%1)").arg(i));
         PL[i]->setFocusPolicy(Qt::NoFocus);
+        activeGroup->addButton(PL[i], i);
         active->addWidget(PL[i], i, 0);
     }
     PL[1]->setChecked(true);

@@ -1,8 +1,10 @@
+#include "BlockedFolder.h"
+#include "EnvScope.h"
 #include "TempDir.h"
 #include "appearance/ColorPresets.h"
 #include "appearance/KivaMP3Settings.h"
 #include "appearance/KivaMp3Tree.h"
-#include "platform/Defaults.h"
+#include "platform/SettingsStore.h"
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/ScriptedDialogs.h"
 
@@ -10,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +30,9 @@
 using namespace kiva;
 
 namespace {
+
+const QString kFirstOpening =
+    QStringLiteral("Einstellungen werden zu ersten Mal aufgerufen. Es werden Default Werte vorgeschlagen!");
 
 // Keeps the values in memory and records every write in order.
 class RecordingStore final : public platform::SettingsStore {
@@ -98,17 +104,23 @@ protected:
         return false;
     }
 
-    KivaMP3Settings &open(SettingsSession &with)
+    KivaMP3Settings &open(SettingsSession &with, platform::SettingsStore &from)
     {
         delete window.data();
-        window = new KivaMP3Settings(store, dialogs, with, presets);
+        window = new KivaMP3Settings(from, dialogs, with, presets);
         window->present();
         return *window;
     }
-    KivaMP3Settings &open() { return open(session); }
+    KivaMP3Settings &open(SettingsSession &with) { return open(with, store); }
+    KivaMP3Settings &open() { return open(session, store); }
 
     // Runs the deletions that closing a window leaves behind.
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // A home of the test's own, without a list of the user's folders: the
+    // music folder proposed is the plain one below it.
+    test::EnvScope home{"HOME", "/home/hanna"};
+    test::EnvScope configHome{"XDG_CONFIG_HOME", QFile::encodeName(dir.path())};
 
     // A configured user whose player and picture exist.
     QString player, picture;
@@ -130,10 +142,9 @@ TEST_F(SettingsWindowTest, FirstOpeningOnAFreshStoreProposesDefaults)
     EXPECT_TRUE(w.isWindow());
     EXPECT_EQ(w.windowModality(), Qt::NonModal);
     EXPECT_EQ(w.FWinampPath->text(), "/usr/bin/mpv");
-    EXPECT_EQ(w.FUserMP3Directory->toPlainText(), platform::defaultMusicDirectory());
+    EXPECT_EQ(w.FUserMP3Directory->toPlainText(), "/home/hanna/Music");
     EXPECT_EQ(w.FBGImagePath->text(), "");
-    EXPECT_EQ(w.FStatus->text(),
-              "Einstellungen werden zu ersten Mal aufgerufen. Es werden Default Werte vorgeschlagen!");
+    EXPECT_EQ(w.FStatus->text(), kFirstOpening);
     EXPECT_EQ(w.FUpdateInterval->currentText(), "Fehler");
     EXPECT_EQ(w.FUpdateIntervalRemind->currentText(), "Fehler");
     EXPECT_FALSE(w.RUpdateMode[1]->isChecked());
@@ -151,12 +162,12 @@ TEST_F(SettingsWindowTest, FirstOpeningOnAFreshStoreProposesDefaults)
 TEST_F(SettingsWindowTest, EitherMissingPathCountsAsAFirstOpening)
 {
     set("WinampPath", "/opt/player");
-    EXPECT_EQ(open().FStatus->text(), kFirstSettingsText);
+    EXPECT_EQ(open().FStatus->text(), kFirstOpening);
     EXPECT_EQ(window->FWinampPath->text(), "/opt/player");
 
     store.memory.values.clear();
     set("UserMP3Directory", "/musik");
-    EXPECT_EQ(open().FStatus->text(), kFirstSettingsText);
+    EXPECT_EQ(open().FStatus->text(), kFirstOpening);
     EXPECT_EQ(window->FUserMP3Directory->toPlainText(), "/musik");
     EXPECT_EQ(window->FWinampPath->text(), "/usr/bin/mpv");
 
@@ -324,7 +335,7 @@ TEST_F(SettingsWindowTest, SaveIsRefusedForAMissingFile)
         settle();
         ASSERT_EQ(dialogs.messageTexts(), QStringList{c.message});
         EXPECT_EQ(dialogs.messages[0].buttons, platform::MessageButtons::Ok);
-        EXPECT_EQ(dialogs.messages[0].title, platform::kProgramTitle);
+        EXPECT_EQ(dialogs.messages[0].title, "KivaMP3Player");
         EXPECT_TRUE(store.writes.isEmpty());
         EXPECT_TRUE(calls.isEmpty());
         ASSERT_TRUE(window);
@@ -361,13 +372,35 @@ TEST_F(SettingsWindowTest, SaveStoresDecimalTextInOrderAndHandsOver)
 TEST_F(SettingsWindowTest, AStoreThatCannotBeWrittenIsNotReportedAsSaved)
 {
     configured();
-    KivaMP3Settings &w = open();
-    store.memory.failWrites = true;
-    w.BSaveAndClose->click();
-    settle();
-    ASSERT_FALSE(window.isNull()); // stays open
-    EXPECT_TRUE(w.FStatus->text().startsWith("Fehler")) << w.FStatus->text().toStdString();
-    EXPECT_FALSE(handedOver());
+    {
+        KivaMP3Settings &w = open();
+        store.memory.failWrites = true;
+        w.BSaveAndClose->click();
+        settle();
+        ASSERT_FALSE(window.isNull()); // stays open
+        EXPECT_TRUE(w.FStatus->text().startsWith("Fehler")) << w.FStatus->text().toStdString();
+        EXPECT_FALSE(handedOver());
+    }
+    {
+        // The real settings file, whose folder has become a plain file: no
+        // write can succeed, not even as root.
+        const QString folder = dir.file("config");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        platform::IniSettingsStore ini(folder + "/KivaMP3Player.ini");
+        ASSERT_TRUE(ini.saveAll({{"Settings", "WinampPath", player},
+                                 {"Settings", "BGImagePath", picture},
+                                 {"Settings", "UserMP3Directory", "/musik/a"}}));
+        KivaMP3Settings &w = open(session, ini);
+        w.FUserMP3Directory->setPlainText("/musik/neu");
+        test::BlockedFolder blocked(folder);
+        EXPECT_TRUE(blocked.ok());
+        w.BSaveAndClose->click();
+        settle();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_TRUE(w.FStatus->text().startsWith("Fehler")) << w.FStatus->text().toStdString();
+        EXPECT_FALSE(handedOver());
+        delete window.data(); // before the store goes
+    }
 }
 
 TEST_F(SettingsWindowTest, UnknownIntervalTextsSaveAsZeroAndShowFehlerAgain)
@@ -405,7 +438,7 @@ TEST_F(SettingsWindowTest, FirstRunSaveStoresTheProposalsAndHandsThePlayerOver)
     settle();
     // The player path is stored by the program once the player answered.
     EXPECT_EQ(store.memory.get("Settings", "WinampPath", "0"), "0");
-    EXPECT_EQ(store.memory.get("Settings", "UserMP3Directory", "0"), platform::defaultMusicDirectory());
+    EXPECT_EQ(store.memory.get("Settings", "UserMP3Directory", "0"), "/home/hanna/Music");
     EXPECT_EQ(store.memory.get("Settings", "BGImagePath", "x"), "");
     EXPECT_EQ(store.memory.get("Settings", "UpdateMode", {}), "3");
     EXPECT_TRUE(calls.contains("LoadBGImage "));

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QSet>
 #include <QSettings>
 #include <QThread>
 
@@ -104,14 +103,11 @@ TEST(TrayLifecycle, HiddenStartPlaysAndTrayClickBringsWindowToFront)
     ASSERT_TRUE(wg.has_value());
     EXPECT_EQ(image.width(), wg->width);
     EXPECT_EQ(image.height(), wg->height);
-    EXPECT_GE(image.width(), 300);
-    EXPECT_GE(image.height(), 200);
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int xx = 0; xx < image.width(); xx += 3)
-            colours.insert(image.pixel(xx, y));
-    EXPECT_GE(colours.size(), 8) << "the screenshot is nearly one colour";
-    EXPECT_GT(QFileInfo(shot).size(), 2000);
+    // The display names the song the player plays, in its own font.
+    const QString title = QFileInfo(playingSong(player)).completeBaseName();
+    ASSERT_FALSE(title.isEmpty());
+    const std::optional<Rect> shown = x.findText(*main, title, QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_TRUE(shown.has_value()) << "the display does not show \"" << str(title) << "\"";
 }
 
 // Minimising hides the window from the window list; Exit from the tray menu
@@ -144,12 +140,11 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
                            QStringLiteral("143")})
                     .ok());
     std::optional<Rect> placed;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            placed = x.geometry(*main);
-            return placed && placed->x >= 211 && placed->x < 260 && placed->y >= 143 && placed->y < 200;
-        },
-        kUiMs));
+    const auto whereMoved = [&] {
+        placed = x.geometry(*main);
+        return placed && placed->x >= 211 && placed->x < 260 && placed->y >= 143 && placed->y < 200;
+    };
+    ASSERT_TRUE(waitUntil(whereMoved, kUiMs));
 
     // Change the playlist: "Playliste erstellen" rebuilds it from the music folder.
     const std::optional<Rect> button = x.findText(*main, QStringLiteral("Playliste erstellen"));
@@ -177,9 +172,10 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
     EXPECT_TRUE(waitUntil([&] { return x.viewable(*main) && x.activeWindow() == *main; }, kUiMs))
         << "a click on the tray icon did not bring the minimised window back to the front";
     EXPECT_FALSE(x.property(*main, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("HIDDEN")));
-    // The place the window leaves from is the one written on exit.
-    placed = x.geometry(*main);
-    ASSERT_TRUE(placed.has_value());
+    // Back where it was moved to (it may map first where the window manager
+    // likes and be moved back a moment later); the place the window leaves
+    // from is the one written on exit.
+    ASSERT_TRUE(waitUntil(whereMoved, kUiMs)) << "the window came back from the tray elsewhere";
     minimiseToTray();
     if (HasFatalFailure())
         return;

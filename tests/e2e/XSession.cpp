@@ -394,9 +394,12 @@ std::optional<WindowId> XSession::waitForWindowOf(qint64 pid, const QString &tit
     return found;
 }
 
-std::optional<Rect> XSession::findText(WindowId w, const QString &text) const
+std::optional<Rect> XSession::findText(WindowId w, const QString &text, const QString &monospaceFamily) const
 {
-    const CommandResult r = helper({QStringLiteral("findbox"), QString::number(w), text});
+    QStringList args{QStringLiteral("findbox"), QString::number(w), text};
+    if (!monospaceFamily.isEmpty())
+        args << monospaceFamily;
+    const CommandResult r = helper(args);
     const QList<QByteArray> n = r.out.trimmed().split(' ');
     if (!r.ok() || n.size() != 4) {
         std::cerr << "findbox \"" << text.toStdString() << "\": " << r.err.constData() << "\n";

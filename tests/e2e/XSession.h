@@ -130,8 +130,9 @@ public:
     // The first viewable window of the process with a matching title.
     std::optional<WindowId> waitForWindowOf(qint64 pid, const QString &titleRegex, int timeoutMs) const;
     // Where a caption shows once in the window (its ink, relative to the
-    // window), found in a picture of it.
-    std::optional<Rect> findText(WindowId w, const QString &text) const;
+    // window), found in a picture of it; in the application's font, or in
+    // the fixed-pitch family given.
+    std::optional<Rect> findText(WindowId w, const QString &text, const QString &monospaceFamily = {}) const;
     // The centre of that caption, in root coordinates.
     std::optional<std::pair<int, int>> textAt(WindowId w, const QString &text) const;
     bool clickText(WindowId w, const QString &text, int button = 1) const;

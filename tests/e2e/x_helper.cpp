@@ -3,8 +3,11 @@
 //   grab WID FILE         write a PNG of the window
 //   findtext WID TEXT     print "x y", the centre of TEXT in the window
 //                         (relative to the window), when it shows exactly once
-//   findbox WID TEXT      the same, but print "left top width height" of
-//                         the text's ink
+//   findbox WID TEXT [MONOSPACE-FAMILY]
+//                         the same, but print "left top width height" of
+//                         the text's ink; in the fixed-pitch family given,
+//                         as a widget set to it shows it, or else in the
+//                         application's font
 // The texts of another process's widgets are not visible to X; the caption is
 // found by rendering it with the same Qt, style and fonts and looking for it.
 #include <QApplication>
@@ -73,9 +76,8 @@ bool matchesAt(const std::vector<int> &lum, int width, int ox, int oy, const std
     return badNear * 5 <= nearGaps.size();
 }
 
-int findText(const QImage &shot, const QString &text, bool printBox)
+int findText(const QImage &shot, const QString &text, bool printBox, const QFont &font)
 {
-    const QFont font = QApplication::font();
     const QFontMetrics fm(font);
     const QRect box = fm.boundingRect(text).adjusted(-2, -2, 2, 2);
     QImage tmpl(box.size(), QImage::Format_ARGB32);
@@ -178,10 +180,20 @@ int main(int argc, char **argv)
         const QImage shot = grabWindow(args[2]);
         return !shot.isNull() && shot.save(args[3], "PNG") ? 0 : 1;
     }
-    if (args.size() == 4 && (args[1] == QLatin1String("findtext") || args[1] == QLatin1String("findbox"))) {
+    if (args.size() == 4 && args[1] == QLatin1String("findtext")) {
         const QImage shot = grabWindow(args[2]);
-        return shot.isNull() ? 2 : findText(shot, args[3], args[1] == QLatin1String("findbox"));
+        return shot.isNull() ? 2 : findText(shot, args[3], false, QApplication::font());
     }
-    std::fputs("usage: tray | grab WID FILE | findtext WID TEXT | findbox WID TEXT\n", stderr);
+    if ((args.size() == 4 || args.size() == 5) && args[1] == QLatin1String("findbox")) {
+        QFont font = QApplication::font();
+        if (args.size() == 5) {
+            QFont family(args[4]);
+            family.setStyleHint(QFont::Monospace);
+            font = family.resolve(font); // the rest as the widget inherits it
+        }
+        const QImage shot = grabWindow(args[2]);
+        return shot.isNull() ? 2 : findText(shot, args[3], true, font);
+    }
+    std::fputs("usage: tray | grab WID FILE | findtext WID TEXT | findbox WID TEXT [FAMILY]\n", stderr);
     return 2;
 }

@@ -313,7 +313,9 @@ TEST_F(BrokenPlayer, SilentServerMeansNoPlayerAfterTheTimeout)
     EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
 }
 
-TEST_F(BrokenPlayer, PlayerThatStopsAnsweringMidRequestCostsOneTimeoutPerRequest)
+// The first request waits out its deadline; every request after it, of any
+// kind, answers at once while the player stays silent.
+TEST_F(BrokenPlayer, PlayerThatStopsAnsweringCostsOneTimeout)
 {
     // Answers the start-up probe, then nothing more.
     int answered = 0;
@@ -323,17 +325,20 @@ TEST_F(BrokenPlayer, PlayerThatStopsAnsweringMidRequestCostsOneTimeoutPerRequest
     MpvPlayerWindow bridge(options);
     const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
     ASSERT_EQ(h, 4242u);
-    for (int lParam : {104, 105}) {
-        const auto t0 = steady_clock::now();
-        EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, lParam), 0);
-        EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
-        // Still connected: not gone, only silent.
-        EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
-    }
-    const auto t0 = steady_clock::now();
-    EXPECT_EQ(bridge.windowText(h), QString());
+
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
+    EXPECT_GE(msSince(t0), options.requestTimeoutMs - 50);
     EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
+    // Still connected: not gone, only silent.
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
+
+    t0 = steady_clock::now();
+    EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 105), 0);
+    EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
+    EXPECT_EQ(bridge.windowText(h), QString());
+    EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
+    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
     EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), h);
 }
 

@@ -32,23 +32,45 @@ TEST(SystemTrayIcon, ToolTipsShowTheNameAsWritten)
         EXPECT_EQ(shownAsToolTip(SystemTrayIcon::plainToolTip(name)), name);
 }
 
-TEST(QtDialogs, MessageTextsShowAsWritten)
+// What a message box of the real dialogs shows: its title, and its text as
+// a screen reader reads it. The box is closed as soon as it is up.
+struct ShownBox {
+    QString title;
+    QString text;
+};
+
+ShownBox showMessage(const QString &text, const QString &title)
 {
     QtDialogs real;
     Dialogs &dialogs = real; // as the program calls it
-    QString read;
-    QTimer::singleShot(0, [&read] {
+    ShownBox shown;
+    QTimer::singleShot(0, [&shown] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box)
             return;
+        shown.title = box->windowTitle();
         if (auto *label = box->findChild<QLabel *>("qt_msgbox_label"))
             if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label))
-                read = a->text(QAccessible::Name);
+                shown.text = a->text(QAccessible::Name);
         box->reject();
     });
-    dialogs.message("Möchten Sie die Änderungen in der Playliste \"/x/<b>Liste</b>.txt\" speichern?",
-                    MessageButtons::YesNoCancel, "Kiva MP3Player");
-    EXPECT_EQ(read, "Möchten Sie die Änderungen in der Playliste \"/x/<b>Liste</b>.txt\" speichern?");
+    dialogs.message(text, MessageButtons::YesNoCancel, title);
+    return shown;
+}
+
+TEST(QtDialogs, MessageTextsShowAsWritten)
+{
+    const ShownBox shown = showMessage(
+        "Möchten Sie die Änderungen in der Playliste \"/x/<b>Liste</b>.txt\" speichern?", "Kiva MP3Player");
+    EXPECT_EQ(shown.text, "Möchten Sie die Änderungen in der Playliste \"/x/<b>Liste</b>.txt\" speichern?");
+}
+
+// A box without a title of its own carries the program's name.
+TEST(QtDialogs, MessageTitles)
+{
+    for (const auto &[given, shown] : {std::pair<QString, QString>{"Kiva MP3Player", "Kiva MP3Player"},
+                                       std::pair<QString, QString>{QString(), "KivaMP3Player"}})
+        EXPECT_EQ(showMessage("Fehler", given).title, shown) << given.toStdString();
 }
 
 } // namespace

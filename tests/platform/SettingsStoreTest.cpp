@@ -1,3 +1,4 @@
+#include "BlockedFolder.h"
 #include "TempDir.h"
 #include "platform/SettingsStore.h"
 #include "platform/doubles/MemorySettingsStore.h"
@@ -70,26 +71,6 @@ TEST(SettingsStore, DeleteSectionRemovesOnlyThatSection)
     EXPECT_TRUE(store.deleteSection("Preset9"));
 }
 
-// Puts a plain file where the store's folder was: no write can succeed, not
-// even as root, until the folder is back.
-class BlockedFolder {
-public:
-    explicit BlockedFolder(const QString &folder) : folder_(folder)
-    {
-        EXPECT_TRUE(QDir().rename(folder_, folder_ + ".away"));
-        QFile plain(folder_);
-        EXPECT_TRUE(plain.open(QIODevice::WriteOnly));
-    }
-    ~BlockedFolder()
-    {
-        QFile::remove(folder_);
-        EXPECT_TRUE(QDir().rename(folder_ + ".away", folder_));
-    }
-
-private:
-    QString folder_;
-};
-
 class SettingsWrites : public ::testing::Test {
 protected:
     TempDir dir;
@@ -121,7 +102,8 @@ TEST_F(SettingsWrites, FailedWriteIsReportedAndDoesNotFailTheNextOnes)
     IniSettingsStore store(file);
     ASSERT_TRUE(store.save("Settings", "Volume", "100"));
     {
-        BlockedFolder blocked(folder);
+        kiva::test::BlockedFolder blocked(folder);
+        ASSERT_TRUE(blocked.ok());
         EXPECT_FALSE(store.save("Settings", "Volume", "150"));
         EXPECT_FALSE(store.saveAll({{"Settings", "Volume", "160"}}));
         EXPECT_FALSE(store.deleteSection("Settings"));
@@ -140,7 +122,8 @@ TEST_F(SettingsWrites, SaveAllWritesEveryValueOrNone)
         values.append({"PreviousSongs", kiva::keys::prevKey(slot), QString::number(100 + slot)});
 
     {
-        BlockedFolder blocked(folder);
+        kiva::test::BlockedFolder blocked(folder);
+        ASSERT_TRUE(blocked.ok());
         EXPECT_FALSE(store.saveAll(values));
     }
     EXPECT_FALSE(onDisk().contains("PlaylistFile")) << onDisk().toStdString();
@@ -229,7 +212,7 @@ TEST(SettingsStore, KillDuringWritesNeverLeavesATruncatedStore)
     const QString payload = QStringLiteral("/musik/eins\r\n/musik/zwei, drei\r\n").repeated(200);
     QRandomGenerator rng(99);
     qint64 mostWrites = -1;
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 30; ++round) {
         // Each round starts without a store, so that what is found after the
         // kill was written by this round's writer.
         QFile::remove(file);

@@ -236,7 +236,7 @@ TEST_F(MonitorTest, LongTitlesScrollShortOnesStand)
     // Forward play keeps scrolling on; a backward seek starts the title over.
     player.positionMs = 5000;
     monitor.tick();
-    EXPECT_NE(display.ScrollText, name44 + "   <<<>>> ");
+    EXPECT_EQ(display.ScrollText, QString(41, QLatin1Char('b')) + "c   <<<>>> bb");
     player.positionMs = 2000;
     monitor.tick();
     EXPECT_EQ(display.ScrollText, name44 + "   <<<>>> ");

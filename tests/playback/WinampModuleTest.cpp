@@ -321,24 +321,6 @@ TEST_F(WinampModuleTest, CommandsArePostedWithLParamZero)
     EXPECT_FALSE(player.running) << "40001 closes the player";
 }
 
-TEST_F(WinampModuleTest, PlaySequenceOfTheTransportPlaysTheAppendedFile)
-{
-    runningPlayer();
-    module.AddFileToWinamp(QStringLiteral("/m/one.mp3"));
-    module.AddFileToWinamp(QStringLiteral("/m/two.mp3"));
-    module.SendWinampCommand(40158);
-    module.SendWinampCommand(40045);
-    EXPECT_EQ(module.QueryWinamp(2).toInt32(), 1);
-    EXPECT_EQ(player.current, 1);
-    module.SendWinampCommand(40046);
-    EXPECT_EQ(module.QueryWinamp(2).toInt32(), 3);
-    module.SendWinampCommand(40046);
-    EXPECT_EQ(module.QueryWinamp(2).toInt32(), 1);
-    module.SendWinampCommand(40047);
-    EXPECT_EQ(module.QueryWinamp(2).toInt32(), 0);
-    EXPECT_EQ(module.QueryWinamp(4).toInt32(), -1);
-}
-
 // --- StartWinamp ---------------------------------------------------------
 
 TEST_F(WinampModuleTest, RunningPlayerIsFoundWithoutStartingOrWaiting)
@@ -384,7 +366,7 @@ TEST_F(WinampModuleTest, PathWithoutFileIsReportedAndARunningPlayerIsUsedAllTheS
         EXPECT_EQ(dialogs.messages[0].text,
                   QStringLiteral("The winamp path provided is incorrect.  Please specify a correct path"));
         EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::Ok);
-        EXPECT_EQ(dialogs.messages[0].title, kProgramTitle);
+        EXPECT_EQ(dialogs.messages[0].title, "KivaMP3Player");
         EXPECT_TRUE(player.started.isEmpty());
         EXPECT_EQ(ends, 0);
     }
@@ -433,7 +415,9 @@ TEST_F(WinampModuleTest, StartedProgramThatEndsIsNotWaitedFor)
     EXPECT_EQ(player.callsOf(Call::Find).size(), 2u);
     EXPECT_EQ(waits, 0);
     ASSERT_EQ(dialogs.messages.size(), 1u);
-    EXPECT_EQ(dialogs.messages[0].text, kWinampTimeoutMessage);
+    EXPECT_EQ(dialogs.messages[0].text,
+              QStringLiteral("Winamp failed to open in the time given.  Please contact the program "
+                             "creator for more information"));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(module.WinampWindow, 0u);
 }

@@ -1,4 +1,5 @@
 #include "LocaleScope.h"
+#include "PlainUser.h"
 #include "TempDir.h"
 #include "platform/doubles/ManualClock.h"
 #include "playlist/MusicFolders.h"
@@ -306,8 +307,8 @@ TEST_F(PlaylistBuildTest, BuildThatFindsNoSongLeavesListHistoryAndMessage)
     const std::vector<Case> cases = {
         {SplitMP3Directories("0").roots, "Fehler - Verzeichnis nicht vorhanden: 0"},
         {{root("empty"), root("unmounted")}, "Fehler - Verzeichnis nicht vorhanden: " + root("unmounted")},
-        {{root("empty")}, PlaylistBuilder::noSongsBuiltText()},
-        {{root("line\nbreak")}, PlaylistBuilder::noSongsBuiltText()},
+        {{root("empty")}, "Fehler: Keine Songs gefunden - Playliste nicht erstellt"},
+        {{root("line\nbreak")}, "Fehler: Keine Songs gefunden - Playliste nicht erstellt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.roots.join('|').toStdString());
@@ -351,28 +352,63 @@ TEST_F(PlaylistBuildTest, LinkLoopsEndAndOtherLinksAreFollowed)
     EXPECT_EQ(lists.SongList, sorted({tree.entry("music/y.mp3"), tree.entry("music/toA/x.mp3")}));
 }
 
+// A folder that may not be listed is left out, below a root or as a root
+// itself. Walked as an ordinary user: root may list every folder.
 TEST_F(PlaylistBuildTest, UnreadableFolderIsSkipped)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
-    tree.file("open/a.mp3");
+    // Eight open folders beside two closed ones: a walk that stopped at a
+    // closed folder would miss songs in all but a few of the orders in
+    // which the folder may be listed.
+    QStringList open;
+    for (const QByteArray n : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+        tree.file("open " + n + "/a.mp3");
+        open << tree.entry("open " + n + "/a.mp3");
+    }
+    open = sorted(open);
     tree.file("closed/b.mp3");
-    ASSERT_EQ(::chmod(tree.path("closed").constData(), 0), 0);
-    const bool built = builder.CreatePlaylist({root()});
-    ::chmod(tree.path("closed").constData(), 0755);
-    ASSERT_TRUE(built);
-    EXPECT_EQ(lists.SongList, QStringList{tree.entry("open/a.mp3")});
+    tree.file("closed/inner/c.mp3");
+    tree.file("closed too/d.mp3");
+    ASSERT_TRUE(test::setMode(dir.path(), 0755));
+    test::ModeScope closed(root("closed"), 0);
+    test::ModeScope closedToo(root("closed too"), 0);
+    ASSERT_TRUE(closed.ok() && closedToo.ok());
+
+    struct Case {
+        const char *what;
+        QStringList roots;
+        bool built;
+        QStringList songs;
+        QString status;
+    };
+    const std::vector<Case> cases = {
+        {"a child folder", {root()}, true, open, "s  -  Einträge: 8"},
+        {"a root before another", {root("closed"), root("open 1"), root("closed too"), root("open 2")}, true,
+         open.mid(0, 2), "s  -  Einträge: 2"},
+        // The list built before stays.
+        {"the only root", {root("closed")}, false, open.mid(0, 2),
+         "Fehler: Keine Songs gefunden - Playliste nicht erstellt"},
+    };
+    test::PlainUser user;
+    ASSERT_TRUE(user.ok());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(builder.CreatePlaylist(c.roots), c.built);
+        EXPECT_EQ(lists.SongList, c.songs);
+        EXPECT_TRUE(status.text().endsWith(c.status)) << status.text().toStdString();
+    }
 }
 
-// 32767 songs fit; one more fails the build and the update without
-// touching the list on screen.
+// As many songs as the limit fit; one more fails the build and the update
+// without touching the list on screen. (The benchmark builds the real limit
+// of 32767.)
 TEST_F(PlaylistBuildTest, SongLimit)
 {
-    for (int i = 0; i < 32767; ++i)
-        tree.file("full/" + QByteArray::number(i / 1000) + "/" + QByteArray::number(i) + ".mp3");
-    ASSERT_TRUE(builder.CreatePlaylist({root()}));
-    EXPECT_EQ(lists.SongList.size(), 32767);
-    EXPECT_TRUE(status.text().endsWith("s  -  Einträge: 32767"));
+    PlaylistBuilder limited(lists, status, clock, 5);
+    for (const char *f : {"full/1/a.mp3", "full/1/b.mp3", "full/2/c.mp3", "full/2/d.mp3", "full/e.mp3"})
+        tree.file(f);
+    ASSERT_TRUE(limited.CreatePlaylist({root()}));
+    EXPECT_EQ(lists.SongList.size(), 5);
+    EXPECT_TRUE(status.text().endsWith("s  -  Einträge: 5")) << status.text().toStdString();
 
     tree.file("one more.mp3");
     lists.SongList[0].back() = QLatin1Char('1');
@@ -380,15 +416,15 @@ TEST_F(PlaylistBuildTest, SongLimit)
     const QStringList before = lists.SongList;
     const QStringList beforeItems = items();
 
-    EXPECT_FALSE(builder.CreatePlaylist({root()}));
+    EXPECT_FALSE(limited.CreatePlaylist({root()}));
     EXPECT_EQ(status.text(), "Fehler: #6 Überlauf");
     EXPECT_EQ(lists.SongList, before);
     EXPECT_EQ(items(), beforeItems);
     EXPECT_FALSE(lists.PlaylistChanged);
     expectInStep();
 
-    EXPECT_FALSE(builder.UpdatePlaylist({root()}));
-    EXPECT_EQ(status.text(), "Fehler: #6 Überlauf i=32767");
+    EXPECT_FALSE(limited.UpdatePlaylist({root()}));
+    EXPECT_EQ(status.text(), "Fehler: #6 Überlauf i=5");
     EXPECT_EQ(lists.SongList, before);
     EXPECT_EQ(items(), beforeItems);
     EXPECT_FALSE(lists.PlaylistChanged);
@@ -511,7 +547,7 @@ TEST_F(PlaylistUpdateTest, NoSongFoundLeavesTheListAlone)
     tree.dir("nothing here");
     for (const QStringList &roots : {QStringList{root("nothing here")}, QStringList{root("gone")}}) {
         EXPECT_FALSE(builder.UpdatePlaylist(roots));
-        EXPECT_EQ(status.text(), PlaylistBuilder::noSongsText());
+        EXPECT_EQ(status.text(), "Fehler: Keine Songs gefunden - Playliste nicht aktualisiert");
         EXPECT_TRUE(status.text().startsWith("Fehler"));
         EXPECT_EQ(lists.SongList, before);
         EXPECT_EQ(items(), beforeItems);
@@ -519,16 +555,52 @@ TEST_F(PlaylistUpdateTest, NoSongFoundLeavesTheListAlone)
     }
 }
 
+// Entries that the name rules reject: the update stops at the first and
+// keeps what came before it, with the priorities it carried over. A music
+// folder given without its full path makes such entries; they sort after
+// the full paths.
 TEST_F(PlaylistUpdateTest, NameFailureEndsTheRebuildInStep)
 {
-    // Entries that the name rules reject: the update stops at the first and
-    // keeps only what came before it.
-    lists.pathStyle = platform::PathStyle::Windows;
-    EXPECT_FALSE(builder.UpdatePlaylist({root()}));
-    EXPECT_EQ(status.text(), "FuncGetSongName - Fehler: Pfad ohne Backslash! --> " + tree.entry("A/1.mp3"));
-    EXPECT_TRUE(lists.isEmpty(1));
-    EXPECT_EQ(lists.view(1).count(), 0);
-    EXPECT_TRUE(lists.PlaylistChanged);
+    tree.file("Zugabe/7.mp3");
+    const QString oldWorkingFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Back {
+        QString folder;
+        ~Back() { QDir::setCurrent(folder); }
+    } back{oldWorkingFolder};
+
+    struct Case {
+        const char *what;
+        platform::PathStyle style;
+        QStringList roots;
+        QStringList kept;
+        QString failed;
+    };
+    const QStringList full = {tree.entry("A/1.mp3"), tree.entry("A/2.mp3"), tree.entry("B/3.mp3", '2'),
+                              tree.entry("B/4.mp3"), tree.entry("C/5.mp3"), tree.entry("C/6.mp3")};
+    const std::vector<Case> cases = {
+        {"the first entry", platform::PathStyle::Windows, {root()}, {},
+         "Fehler: Pfad ohne Backslash! --> " + tree.entry("A/1.mp3")},
+        {"a later entry", platform::PathStyle::Posix, {root("A"), root("B"), root("C"), "Zugabe"}, full,
+         "Fehler: Pfad enthält nicht :\\ oder \\\\! --> Zugabe/7.mp3:5"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        lists.pathStyle = platform::PathStyle::Posix;
+        ASSERT_TRUE(builder.CreatePlaylist({root()}));
+        setPriority(tree.entry("B/3.mp3"), '2');
+        lists.PlaylistChanged = false;
+        lists.pathStyle = c.style;
+
+        EXPECT_FALSE(builder.UpdatePlaylist(c.roots));
+        EXPECT_EQ(status.text(), "FuncGetSongName - " + c.failed);
+        if (c.kept.isEmpty())
+            EXPECT_TRUE(lists.isEmpty(1));
+        else
+            EXPECT_EQ(lists.SongList, c.kept);
+        expectInStep();
+        EXPECT_TRUE(lists.PlaylistChanged);
+    }
 }
 
 // The plain search the carry-over must agree with: each old entry compared

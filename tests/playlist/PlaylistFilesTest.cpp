@@ -148,7 +148,7 @@ TEST_F(PlaylistFilesTest, PlaylistOneMayNotOverwritePlaylistTwo)
     EXPECT_EQ(files.FuncSavePlaylistAs(1), PlaylistFiles::SaveOutcome::Saved);
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"Playliste 2 darf nicht überschrieben werden!"});
     EXPECT_EQ(dialogs.messages.at(0).buttons, MessageButtons::Ok);
-    EXPECT_EQ(dialogs.messages.at(0).title, platform::kProgramTitle);
+    EXPECT_EQ(dialogs.messages.at(0).title, "KivaMP3Player");
     EXPECT_EQ(dialogs.fileRequests.size(), 2u);
     EXPECT_EQ(test::readBytes(other), QByteArray("/musik/x/Zwei.mp3:1\r\n"));
     EXPECT_EQ(test::readBytes(sameInOtherCase), QByteArray("/musik/x/Eins.mp3:5\r\n"));

@@ -110,6 +110,47 @@ TEST_F(PlaylistsTest, BadLinesFailWithTheirZeroBasedLineNumber)
     }
 }
 
+// The read at start holds its strings over one kept block; whatever the file,
+// it finds what the ordinary read finds.
+TEST_F(PlaylistsTest, KeptReadFindsWhatTheOrdinaryReadFinds)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype badLine;
+    };
+    const std::vector<Case> cases = {
+        {"/musik/A.mp3:5\r\n/musik/Gr\xc3\xbc\xc3\x9f" "e.mp3:3\n/musik/B.mp3:0", -1},
+        {"\xef\xbb\xbf/musik/A.mp3:5\r\n", 0}, // a byte order mark keeps the path from starting with "/"
+        {"/musik/M\xfcller.mp3:5\r\n/musik/B.mp3:4\r\n", -1},
+        {"/musik/A.mp3:5\r\n/musik/Fehler: kein Fehler.mp3:5\r\n", 1},
+        {"/musik/A.mp3:5\r\n\r\n/musik/B.mp3:5\r\n", 1},
+        {"/musik/A.mp3:5\r\n/ab.mp3:5\r\n", 1},
+        {"", -1},
+    };
+    for (const Case &c : cases) {
+        const QString file = dir.write("list.txt", c.bytes);
+        const PlaylistRead own = readPlaylistFile(file, PathStyle::Posix, clock, LineStorage::Own);
+        const PlaylistRead kept = readPlaylistFile(file, PathStyle::Posix, clock, LineStorage::KeptBlock);
+        EXPECT_EQ(own.badLine, c.badLine) << c.bytes.toStdString();
+        EXPECT_EQ(kept.badLine, own.badLine) << c.bytes.toStdString();
+        EXPECT_EQ(kept.badLineReason, own.badLineReason) << c.bytes.toStdString();
+        EXPECT_EQ(kept.lines, own.lines) << c.bytes.toStdString();
+        EXPECT_EQ(kept.names, own.names) << c.bytes.toStdString();
+        EXPECT_TRUE(kept.unreadable.isEmpty());
+    }
+    const QString missing = dir.file("missing.txt");
+    EXPECT_EQ(readPlaylistFile(missing, PathStyle::Posix, clock, LineStorage::KeptBlock).unreadable,
+              readPlaylistFile(missing, PathStyle::Posix, clock, LineStorage::Own).unreadable);
+
+    // The songs of an M3U playlist are no kept text: their names outlive them.
+    const QString m3u = dir.write("liste.m3u", "#EXTM3U\n/musik/A.mp3\n");
+    PlaylistRead read = readPlaylistFile(m3u, PathStyle::Posix, clock, LineStorage::KeptBlock);
+    EXPECT_EQ(read.lines, QStringList{"/musik/A.mp3:5"});
+    const QStringList names = read.names;
+    read = {};
+    EXPECT_EQ(names, QStringList{"A"});
+}
+
 TEST_F(PlaylistsTest, FilesThatCannotBeReadLeaveTheListsAsTheyWere)
 {
     ASSERT_EQ(mkfifo(dir.file("pipe.txt").toLocal8Bit().constData(), 0600), 0);
@@ -241,21 +282,30 @@ TEST_F(PlaylistsTest, SelectSongReachesPositionsBeyond32767)
     EXPECT_EQ(status.text(), QString());
 }
 
-// A folder on the way that may not be searched hides the file: access is
-// denied, the file is not reported missing.
-TEST_F(PlaylistsTest, AFolderThatCannotBeSearchedDeniesAccess)
+// A playlist the user may not read is a denied access, not a missing file:
+// also when a folder on the way may not be searched, which hides whether
+// the file is there at all. The list on screen stays.
+TEST_F(PlaylistsTest, APlaylistThatMayNotBeReadDeniesAccess)
 {
-    const QString file = dir.write("gesperrt/liste.txt", "/musik/A.mp3:5\r\n");
+    const QString hidden = dir.write("gesperrt/liste.txt", "/musik/A.mp3:5\r\n");
+    const QString unreadable = dir.write("offen/liste.txt", "/musik/A.mp3:5\r\n");
     ASSERT_TRUE(test::setMode(dir.path(), 0755));
-    ASSERT_TRUE(test::setMode(dir.file("gesperrt"), 0644));
-    QString result;
-    {
-        test::PlainUser user;
-        ASSERT_TRUE(user.ok());
-        result = Playlists::FuncCheckFile(file, 1);
+    test::ModeScope folder(dir.file("gesperrt"), 0644);
+    test::ModeScope file(unreadable, 0);
+    ASSERT_TRUE(folder.ok() && file.ok());
+    lists.SongList = {"/musik/Alt.mp3:3"};
+    lists.FuncDisplayPlaylist(true, 1);
+
+    test::PlainUser user;
+    ASSERT_TRUE(user.ok());
+    for (const QString &path : {hidden, unreadable}) {
+        SCOPED_TRACE(path.toStdString());
+        const QString denied = "Fehler beim Laden von \"" + path + "\" -> #70 Zugriff verweigert";
+        EXPECT_EQ(Playlists::FuncCheckFile(path, 1), denied);
+        EXPECT_EQ(lists.FuncReadPlaylistAndDisplay(path, true, 1), denied);
+        EXPECT_EQ(lists.SongList, QStringList{"/musik/Alt.mp3:3"});
+        EXPECT_EQ(items(1), QStringList{"1. Alt"});
     }
-    ASSERT_TRUE(test::setMode(dir.file("gesperrt"), 0755));
-    EXPECT_EQ(result, "Fehler beim Laden von \"" + file + "\" -> #70 Zugriff verweigert");
 }
 
 } // namespace

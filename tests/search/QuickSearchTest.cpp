@@ -137,7 +137,7 @@ TEST_F(QuickSearchTest, AnUnknownModeShowsTheErrorBoxOnly)
     for (const auto &m : dialogs.messages) {
         EXPECT_EQ(m.text, "Fehler");
         EXPECT_EQ(m.buttons, platform::MessageButtons::Ok);
-        EXPECT_EQ(m.title, platform::kProgramTitle);
+        EXPECT_EQ(m.title, "KivaMP3Player");
     }
     EXPECT_EQ(status.text(), "vorher");
     EXPECT_TRUE(selected().isEmpty());

@@ -200,7 +200,7 @@ TEST_F(QuickSearchWindowTest, KeysTypedBeforeTheWindowHasTheKeyboardGoToIt)
     settle();
     QTest::keyClick(w->FPlaylist, Qt::Key_A);
     s = searchWindow();
-    QTRY_VERIFY(s->isActiveWindow());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->isActiveWindow(); }));
     QTest::keyClick(w->FPlaylist, Qt::Key_B);
     settle();
     ASSERT_NE(searchWindow(), nullptr);

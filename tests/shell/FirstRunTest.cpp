@@ -46,7 +46,7 @@ TEST_F(FirstRunTest, FromAnEmptyStoreToAPlayingSong)
     EXPECT_EQ(w->core().musicRoots, QStringList{music});
     EXPECT_EQ(w->core().winamp.WinampPath, playerProgram);
     EXPECT_EQ(playerWindow.started, QStringList{playerProgram});
-    QTRY_VERIFY_WITH_TIMEOUT((w->windows().settings() == nullptr), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->windows().settings() == nullptr; }, 2000));
 
     QTest::mouseClick(w->BCreateList, Qt::LeftButton);
     EXPECT_EQ(w->FPlaylist->model()->rowCount(), 3);
@@ -74,7 +74,7 @@ TEST_F(FirstRunTest, SettingsMenuOpensOneWindow)
     EXPECT_EQ(w->windows().settings(), first);
     // Cancel closes it; the next opening reads the store anew.
     QTest::mouseClick(first->BCancel, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT((w->windows().settings() == nullptr), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->windows().settings() == nullptr; }, 2000));
     w->MenuEinstellungen->trigger();
     EXPECT_NE(w->windows().settings(), nullptr);
 }

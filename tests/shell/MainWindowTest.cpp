@@ -1,19 +1,25 @@
+#include "BlockedFolder.h"
+#include "EnvScope.h"
 #include "PlainUser.h"
 #include "ShellFixture.h"
 #include "appearance/KivaMP3Settings.h"
 #include "appearance/KivaSlider.h"
+#include "platform/SettingsStore.h"
 #include "shell/KivaMP3About.h"
 #include "shell/KivaMP3ID3.h"
 #include "shell/KivaMP3News.h"
 #include "update/KivaMP3Update.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <functional>
 #include <sys/stat.h>
 
@@ -55,6 +61,7 @@ protected:
 
 TEST_F(MainWindowTest, ClosingWritesTheSettingsAndClosesThePlayer)
 {
+    test::EnvScope home("HOME", "/home/hanna");
     auto w = startWithSongs();
     w->move(120, 80);
     w->core().player.ShuffleStatus = true;
@@ -71,7 +78,7 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndClosesThePlayer)
     EXPECT_EQ(stored("Settings", "ShuffleStatus"), "True");
     EXPECT_EQ(stored("Settings", "CurrentPlaylistPosition"), "3");
     EXPECT_EQ(stored("Settings", "Volume"), "99");
-    EXPECT_EQ(stored("Settings", "DialogLastpath"), w->core().files.DialogLastpath);
+    EXPECT_EQ(stored("Settings", "DialogLastpath"), "/home/hanna/"); // none stored: the home folder
     EXPECT_EQ(stored("Screen", "FormPositionLeft"), QString::number(w->pos().x()));
     EXPECT_EQ(stored("Screen", "FormPositionTop"), QString::number(w->pos().y()));
     EXPECT_EQ(stored("PreviousSongs", "Prev01"), "3");
@@ -88,9 +95,14 @@ TEST_F(MainWindowTest, SavePromptOnAChangedPlaylist)
     {
         // Cancel: everything stays, but the player settings are written.
         auto w = startWithSongs();
+        w->sldVol->setValue(42);
+        w->core().transport.PlaySong(2, 1);
         w->core().playlists.PlaylistChanged = true;
         dialogs.answers = {Answer::Cancel};
         EXPECT_FALSE(w->close());
+        EXPECT_EQ(stored("Settings", "Volume"), "42");
+        EXPECT_EQ(stored("Settings", "CurrentPlaylistPosition"), "2");
+        EXPECT_EQ(stored("PreviousSongs", "Prev01"), "2");
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text, prompt.arg(listFile));
         EXPECT_EQ(dialogs.messages[0].title, "Kiva MP3Player");
@@ -159,7 +171,7 @@ TEST_F(MainWindowTest, HidingToTheTrayAndComingBack)
     w->move(150, 90);
     const QPoint where = w->pos();
     w->showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 2000));
     EXPECT_TRUE(tray.present());
 
     tray.click(platform::TrayIcon::Click::Left);
@@ -542,7 +554,7 @@ TEST_F(MainWindowTest, UpdateMenuShowsTheSessionAndAHandOverEndsTheProgramWithTh
 
     emit w->core().update.handedOver();
     EXPECT_FALSE(ended); // after the socket's handler has returned
-    QTRY_VERIFY_WITH_TIMEOUT(ended, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
     ASSERT_EQ(launcher.started.size(), 1u);
     EXPECT_EQ(launcher.started[0].program, w->core().UpdaterPath);
 }
@@ -566,7 +578,7 @@ TEST_F(MainWindowTest, ATrayThatAppearsLateGetsTheIcon)
     w->core().transport.PlaySong(1, 1);
     EXPECT_EQ(tray.toolTips.last(), "Kiva MP3 Player!: Zweites");
     w->showMinimized();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }, 2000));
 
     tray.setTrayAvailable(false);
     EXPECT_TRUE(w->isVisible());
@@ -683,21 +695,37 @@ TEST_F(MainWindowTest, SongNamesShowAsPlainText)
     EXPECT_TRUE(QKeySequence::mnemonic(w->MenuPrev[1]->text()).isEmpty());
 }
 
-// Any double click in the list plays the current entry, also one below the
-// last entry.
-TEST_F(MainWindowTest, DoubleClickBelowTheEntriesPlaysTheCurrentOne)
+// A double click in the list switches to list 1 (its button shows it) and
+// plays its current entry: the one clicked, or after a click below the last
+// entry the one that was current.
+TEST_F(MainWindowTest, DoubleClickInTheListSwitchesToListOneAndPlays)
 {
-    auto w = startWithSongs();
-    w->resize(700, 600);
-    QCoreApplication::processEvents();
-    w->core().playlists.setActiveList(2);
-    w->core().playlists.SelectSong(2, 1);
-    const QPoint below(20, w->FPlaylist->viewport()->height() - 3);
-    ASSERT_FALSE(w->FPlaylist->indexAt(below).isValid());
-    QTest::mouseDClick(w->FPlaylist->viewport(), Qt::LeftButton, {}, below);
-    EXPECT_EQ(w->core().playlists.activeList(), 1);
-    EXPECT_EQ(w->core().player.CurrentIndex1, 2);
-    EXPECT_EQ(w->core().player.PlayMode, 1);
+    struct Case {
+        const char *where;
+        int row; // -1: below the entries
+        int played;
+    };
+    for (const Case &c : {Case{"on an entry", 1, 1}, Case{"below the entries", -1, 2}}) {
+        SCOPED_TRACE(c.where);
+        auto w = startWithSongs();
+        w->resize(700, 600);
+        QCoreApplication::processEvents();
+        w->PL[2]->click();
+        ASSERT_EQ(w->core().playlists.activeList(), 2);
+        ASSERT_FALSE(w->PL[1]->isChecked());
+        w->core().playlists.SelectSong(2, 1);
+        const QPoint at = c.row >= 0
+                              ? w->FPlaylist->visualRect(w->core().playlists.view(1).index(c.row)).center()
+                              : QPoint(20, w->FPlaylist->viewport()->height() - 3);
+        ASSERT_EQ(w->FPlaylist->indexAt(at).row(), c.row);
+        QTest::mouseDClick(w->FPlaylist->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(w->core().playlists.activeList(), 1);
+        EXPECT_TRUE(w->PL[1]->isChecked());
+        EXPECT_FALSE(w->PL[2]->isChecked());
+        EXPECT_EQ(w->core().player.CurrentIndex1, c.played);
+        EXPECT_EQ(w->core().player.PlayMode, 1);
+        EXPECT_EQ(playerWindow.playlist.last(), w->core().playlists.SongList[c.played].chopped(2));
+    }
 }
 
 TEST_F(MainWindowTest, OnlyTheLeftButtonOnVersionHidesTheWindow)
@@ -759,6 +787,174 @@ TEST_F(MainWindowTest, ABuildOnAFirstRunReportsTheMissingFolder)
     ASSERT_TRUE(w->core().firstRun);
     w->BCreateList->click();
     EXPECT_EQ(w->FStatus->text(), "Fehler - Verzeichnis nicht vorhanden: ");
+}
+
+} // namespace
+
+namespace {
+
+// SHUFFLE on the display and Shuffle in the tray menu switch the same way:
+// the tray's check mark and the label's colour follow both.
+TEST_F(MainWindowTest, ShuffleSwitchesFromTheLabelAndFromTheTray)
+{
+    auto w = startWithSongs();
+    struct Way {
+        const char *what;
+        std::function<void()> use;
+    };
+    const std::vector<Way> ways{
+        {"label", [w] { QTest::mouseClick(w->lblShuffle, Qt::LeftButton); }},
+        {"tray menu", [w] { w->MenuShuffleStatus->trigger(); }},
+    };
+    for (const Way &way : ways) {
+        for (bool on : {true, false}) {
+            SCOPED_TRACE(std::string(way.what) + (on ? " on" : " off"));
+            way.use();
+            EXPECT_EQ(w->core().player.ShuffleStatus, on);
+            EXPECT_EQ(w->MenuShuffleStatus->isChecked(), on);
+            EXPECT_EQ(w->lblShuffle->palette().color(QPalette::WindowText), on ? QColor(0, 192, 0) : QColor(0, 64, 0));
+        }
+    }
+}
+
+// With shuffle on, Next draws the song instead of taking the following one.
+TEST_F(MainWindowTest, NextWithShuffleOnPlaysTheDrawnSong)
+{
+    auto w = startWithSongs();
+    for (const char *name : {"BNext", "MenuNext"}) {
+        SCOPED_TRACE(name);
+        w->core().player.setShuffle(true);
+        w->core().player.CurrentIndex1 = 1;
+        random.numbers = {0.5, 0.3, 0.1, 0.99}; // Drittes (priority 1) loses, Erstes Lied wins
+        random.drawn = 0;
+        if (auto *b = w->findChild<QAbstractButton *>(name))
+            b->click();
+        else
+            w->findChild<QAction *>(name)->trigger();
+        EXPECT_EQ(random.drawn, 4);
+        EXPECT_EQ(w->core().player.CurrentIndex1, 0);
+        EXPECT_EQ(w->core().playlists.selectedRows(1), QList<int>{0});
+        EXPECT_EQ(playerWindow.playlist.last(), "/musik/a/Erstes Lied.mp3");
+        EXPECT_EQ(w->FTest->text(), "gewonnen - Liedpriorität=100   Schicksalswürfel=99    Versuche=2");
+    }
+}
+
+// Previous opens the history menu; an item of it plays that song again.
+TEST_F(MainWindowTest, PreviousOpensTheHistoryMenu)
+{
+    auto w = startWithSongs();
+    w->core().transport.PlaySong(1, 1);
+    w->core().transport.PlaySong(3, 1);
+    w->BLast->click();
+    ASSERT_TRUE(w->MenuPrevHead->isVisible());
+    QStringList shown;
+    for (QAction *a : w->MenuPrevHead->actions())
+        if (a->isVisible())
+            shown << a->iconText();
+    EXPECT_EQ(shown, QStringList({"1. Viertes", "2. Zweites"}));
+    w->MenuPrevHead->hide();
+    w->MenuPrev[2]->trigger();
+    EXPECT_EQ(w->core().player.CurrentIndex1, 1);
+    EXPECT_EQ(playerWindow.playlist.last(), "/musik/a/Zweites.mp3");
+}
+
+// The wheel changes the volume without pressing the knob: the volume shows
+// in the title's place, and the title comes back a moment after.
+TEST_F(MainWindowTest, TheTitleComesBackAfterTheWheelChangedTheVolume)
+{
+    auto w = startWithSongs();
+    w->core().transport.PlaySong(1, 1);
+    w->core().monitor.tick(); // the song is on the display; later ticks leave it
+    ASSERT_EQ(w->lblTrackName->text(), "Zweites");
+    const int before = w->sldVol->value();
+    const QPoint middle = w->sldVol->rect().center();
+    QWheelEvent wheel(middle, w->sldVol->mapToGlobal(middle), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w->sldVol, &wheel);
+    ASSERT_NE(w->sldVol->value(), before);
+    EXPECT_EQ(w->core().player.Volume, w->sldVol->value());
+    EXPECT_EQ(playerWindow.volume, w->sldVol->value());
+    EXPECT_TRUE(w->lblTrackName->text().startsWith("VOLUME:")) << w->lblTrackName->text().toStdString();
+    EXPECT_TRUE(w->core().display.TitleScrollPaused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->core().display.TitleScrollPaused; }, 5000));
+    EXPECT_EQ(w->lblTrackName->text(), "Zweites");
+}
+
+// The buttons and the Datei menu items that open, save, build and update
+// reach what they name.
+TEST_F(MainWindowTest, ButtonsAndFileMenuOpenSaveBuildAndUpdate)
+{
+    auto w = startWithSongs();
+    Playlists &lists = w->core().playlists;
+    const auto use = [w](const char *name) {
+        if (auto *b = w->findChild<QAbstractButton *>(name))
+            b->click();
+        else if (auto *a = w->findChild<QAction *>(name))
+            a->trigger();
+        else
+            ADD_FAILURE() << "no control " << name;
+    };
+
+    for (const char *name : {"BPLOpen", "MenuDateiOpenPlaylist"}) {
+        SCOPED_TRACE(name);
+        const QString other = dir.write(QString(name) + ".txt", "/musik/x/" + QByteArray(name) + ".mp3:4\r\n");
+        dialogs.files = {other};
+        use(name);
+        EXPECT_EQ(lists.SongList, QStringList{"/musik/x/" + QString(name) + ".mp3:4"});
+        EXPECT_EQ(w->core().fileName1.text(), other);
+    }
+    for (const char *name : {"BPLSave", "MenuDateiSavePlaylist"}) {
+        SCOPED_TRACE(name);
+        lists.SongList = {"/musik/y/" + QString(name) + ".mp3:3"};
+        lists.PlaylistChanged = true;
+        use(name);
+        EXPECT_EQ(test::readBytes(w->core().fileName1.text()), "/musik/y/" + QByteArray(name) + ".mp3:3\r\n");
+        EXPECT_FALSE(lists.PlaylistChanged);
+    }
+    {
+        SCOPED_TRACE("MenuDateiPlaylistSaveAs");
+        const QString copy = dir.file("kopie.txt");
+        dialogs.files = {copy};
+        use("MenuDateiPlaylistSaveAs");
+        EXPECT_EQ(test::readBytes(copy), "/musik/y/MenuDateiSavePlaylist.mp3:3\r\n");
+        EXPECT_EQ(w->core().fileName1.text(), copy);
+    }
+
+    const QString eins = dir.write("musik/A/Eins.mp3", "");
+    const QString zwei = dir.write("musik/B/Zwei.mp3", "");
+    w->core().musicRoots = {dir.file("musik")};
+    use("BCreateList");
+    EXPECT_EQ(lists.SongList, QStringList({eins + ":5", zwei + ":5"}));
+    lists.SongList[0].back() = QLatin1Char('2');
+    const QString drei = dir.write("musik/C/Drei.mp3", "");
+    use("BUpdateList");
+    EXPECT_EQ(lists.SongList, QStringList({eins + ":2", zwei + ":5", drei + ":5"}));
+}
+
+// Closing on a real settings file whose folder has become a plain file:
+// nothing can be written, even as root; the status line says so and the
+// program still ends.
+TEST_F(MainWindowTest, ClosingOnASettingsFileThatCannotBeWrittenSaysSo)
+{
+    const QString folder = dir.file("config");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    platform::IniSettingsStore ini(folder + "/KivaMP3Player.ini");
+    listFile = dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n");
+    ASSERT_TRUE(ini.saveAll({{"Settings", "WinampPath", "/usr/bin/mpv"},
+                             {"Settings", "UserMP3Directory", "/musik/a"},
+                             {"Settings", "PlaylistFile", listFile}}));
+    auto w = startOn(ini);
+    QObject::connect(&w->core(), &KivaCore::endRequested, [this] { ended = true; });
+    w->sldVol->setValue(42);
+
+    {
+        test::BlockedFolder blocked(folder);
+        EXPECT_TRUE(blocked.ok());
+        EXPECT_TRUE(w->close());
+    }
+    EXPECT_EQ(w->FStatus->text(), "Fehler: Die Einstellungen konnten nicht gespeichert werden!");
+    EXPECT_TRUE(ended);
+    stop(); // before the store goes
 }
 
 } // namespace

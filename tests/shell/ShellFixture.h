@@ -42,11 +42,13 @@ protected:
 
     // The program as the entry starts it; it lives until the next start or
     // the end of the test.
-    KivaMP3PlayerMain *start(const QString &words = {})
+    KivaMP3PlayerMain *start(const QString &words = {}) { return startOn(settings, words); }
+    // The same on another settings store, such as a real one.
+    KivaMP3PlayerMain *startOn(platform::SettingsStore &store, const QString &words = {})
     {
         stop();
         environment.words = words;
-        program = SubMain(platform, settings);
+        program = SubMain(platform, store);
         return program.window.get();
     }
     void stop()
