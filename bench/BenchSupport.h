@@ -43,6 +43,22 @@ inline double residentMegabytes()
     return -1;
 }
 
+// Writes a playlist of `songs` entries as a user's library produces them:
+// deep folders, a non-ASCII character in every name, priorities 0-5, CRLF.
+inline bool writePlaylist(const QString &fileName, int songs)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray out;
+    for (int i = 0; i < songs; ++i) {
+        out += "/home/user/Music/Interpret " + QByteArray::number(i % 700) + "/Album "
+               + QByteArray::number(i % 53) + "/" + QByteArray::number(i)
+               + " - Titel mit \xc3\xbc" "mlaut.mp3:" + QByteArray::number(i % 6) + "\r\n";
+    }
+    return f.write(out) == out.size();
+}
+
 inline void verdict(const char *what, bool met)
 {
     std::printf("  %-60s %s\n", what, met ? "met" : "NOT MET");

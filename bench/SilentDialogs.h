@@ -12,10 +12,12 @@ class SilentDialogs final : public platform::Dialogs {
 public:
     platform::MessageAnswer answer = platform::MessageAnswer::Ok;
     bool echo = true;
+    int messages = 0; // how many were answered
 
     platform::MessageAnswer message(const QString &text, platform::MessageButtons, const QString &,
                                     std::optional<platform::MessageAnswer>) override
     {
+        ++messages;
         if (echo)
             std::fprintf(stderr, "message: %s\n", qPrintable(text));
         return answer;

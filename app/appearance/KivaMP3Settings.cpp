@@ -1,6 +1,7 @@
 #include "KivaMP3Settings.h"
 
 #include "appearance/AccessibleNames.h"
+#include "appearance/ColorPresets.h"
 #include "appearance/KivaMp3Tree.h"
 #include "appearance/SettingsValues.h"
 #include "platform/Defaults.h"
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -81,8 +83,8 @@ auto readOr(Read read, decltype(read()) fallback, bool &known)
 } // namespace
 
 KivaMP3Settings::KivaMP3Settings(platform::SettingsStore &store, platform::Dialogs &dialogs,
-                                 SettingsSession &session, QWidget *parent)
-    : QWidget(parent, Qt::Window), store_(store), dialogs_(dialogs), session_(session)
+                                 SettingsSession &session, ColorPresets &presets, QWidget *parent)
+    : QWidget(parent, Qt::Window), store_(store), dialogs_(dialogs), session_(session), presets_(presets)
 {
     setObjectName(QStringLiteral("KivaMP3Settings"));
     setWindowTitle(QStringLiteral("Kiva MP3 Player! - Einstellungen"));
@@ -105,6 +107,7 @@ KivaMP3Settings::KivaMP3Settings(platform::SettingsStore &store, platform::Dialo
         {FTest, QStringLiteral("Test")},
     });
     load();
+    bindPresets();
 }
 
 KivaMP3Settings::~KivaMP3Settings() = default;
@@ -216,7 +219,7 @@ QWidget *KivaMP3Settings::buildColoursTab()
                           QStringLiteral("Feld Hintergrund"), QStringLiteral("Button Text"),
                           QStringLiteral("Button Hintergrund"), QStringLiteral("Display Text hell"),
                           QStringLiteral("Display Text dunkel"), QStringLiteral("Display Hintergrund")});
-    LColorType->setCurrentIndex(-1);
+    LColorType->setCurrentIndex(0);
 
     auto *editor = new QGridLayout;
     editor->addWidget(new QLabel(QStringLiteral("Einstellungen für:"), tab), 0, 0);
@@ -361,19 +364,67 @@ void KivaMP3Settings::load()
     const QString noText = QStringLiteral("Fehler");
     FUpdateInterval->setCurrentText(intervalKnown ? IntervalText(UpdateInterval) : noText);
     FUpdateIntervalRemind->setCurrentText(remindKnown ? RemindText(UpdateIntervalRemind) : noText);
-
-    session_.ActivePresetNumber = store_.get(keys::ActivePreset);
-    FillPresetList();
 }
 
-void KivaMP3Settings::FillPresetList()
+int KivaMP3Settings::selectedPreset() const
 {
-    const PresetListing listing = kiva::FillPresetList(store_, session_.ActivePresetNumber);
-    session_.PresetNames = listing.PresetNames;
-    session_.PresetListEntries = listing.PresetListEntries;
-    FPresetList->clear();
-    FPresetList->addItems(listing.items);
-    FPresetList->setCurrentRow(listing.selectedRow);
+    const QList<QListWidgetItem *> selected = FPresetList->selectedItems();
+    return selected.isEmpty() ? -1 : FPresetList->row(selected.first());
+}
+
+void KivaMP3Settings::bindPresets()
+{
+    ColorPresets &p = presets_;
+    connect(&p, &ColorPresets::activePresetShown, FActivePreset, &QLineEdit::setText);
+    connect(&p, &ColorPresets::statusShown, FStatus, &QLineEdit::setText);
+    connect(&p, &ColorPresets::colorValuesShown, FTest, [this](const QStringList &lines) {
+        FTest->clear();
+        FTest->addItems(lines);
+    });
+    connect(&p, &ColorPresets::presetListFilled, FPresetList, [this] {
+        FPresetList->clear();
+        FPresetList->addItems(presets_.presetListItems);
+        FPresetList->setCurrentRow(presets_.selectedEntry);
+    });
+    const std::array<std::pair<QSlider *, QLabel *>, 3> sliders{
+        {{SliderRed, LRed}, {SliderGreen, LGreen}, {SliderBlue, LBlue}}};
+    connect(&p, &ColorPresets::slidersSet, this, [sliders](int red, int green, int blue) {
+        const int values[3] = {red, green, blue};
+        for (size_t i = 0; i < sliders.size(); ++i) {
+            // Shown, not edited: the fields keep their texts.
+            const QSignalBlocker quiet(sliders[i].first);
+            sliders[i].first->setValue(values[i]);
+            sliders[i].second->setText(QString::number(sliders[i].first->value()));
+        }
+    });
+    for (size_t i = 0; i < sliders.size(); ++i) {
+        const auto component = ColorPresets::Component(i);
+        QLabel *value = sliders[i].second;
+        connect(sliders[i].first, &QSlider::valueChanged, this, [this, component, value](int v) {
+            value->setText(QString::number(v));
+            presets_.ColorChangeValue(LColorType->currentText(), component, v);
+        });
+    }
+    connect(LColorType, &QComboBox::textActivated, this, [this](const QString &role) { presets_.ActualizeSliders(role); });
+    connect(BPresetLoad, &QPushButton::clicked, this,
+            [this] { presets_.loadEntry(selectedPreset(), QStringLiteral("LoadPresetClick")); });
+    connect(FPresetList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        presets_.loadEntry(FPresetList->row(item), QStringLiteral("ListDblClick"));
+    });
+    connect(BPresetSave, &QPushButton::clicked, this, [this] { presets_.saveActive(FActivePreset->text()); });
+    connect(BPresetSaveAs, &QPushButton::clicked, this, [this] {
+        if (presets_.saveAs(FPresetSaveAs->text()))
+            FPresetSaveAs->clear();
+    });
+    connect(BPresetDelete, &QPushButton::clicked, this, [this] { presets_.deleteEntry(selectedPreset()); });
+
+    // What the presets hold now: the name box shows the active preset's
+    // name, so that "Preset speichern" keeps it, and the sliders show the
+    // role in the box.
+    FActivePreset->setText(p.ActivePresetName);
+    FTest->addItems(p.colorValueLines());
+    p.FillPresetList();
+    p.ActualizeSliders(LColorType->currentText());
 }
 
 void KivaMP3Settings::BBrowseWinamp_Click()

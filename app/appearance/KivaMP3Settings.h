@@ -1,7 +1,6 @@
 #pragma once
 
 #include "appearance/KivaMp3Tree.h"
-#include "appearance/PresetList.h"
 #include "appearance/SettingsSession.h"
 
 #include <QPointer>
@@ -23,6 +22,8 @@ class QTabWidget;
 
 namespace kiva {
 
+class ColorPresets;
+
 namespace platform {
 class Dialogs;
 class SettingsStore;
@@ -31,12 +32,13 @@ class SettingsStore;
 
 // The settings window: paths, colours, update behaviour. A top-level,
 // non-modal window that destroys itself when closed; the next opening makes
-// a new one, whose constructor reads the store anew.
+// a new one, whose constructor reads the store anew. Its colour tab is a
+// view of the presets, which outlive it.
 class KivaMP3Settings : public QWidget {
     Q_OBJECT
 public:
-    KivaMP3Settings(platform::SettingsStore &store, platform::Dialogs &dialogs,
-                    SettingsSession &session, QWidget *parent = nullptr);
+    KivaMP3Settings(platform::SettingsStore &store, platform::Dialogs &dialogs, SettingsSession &session,
+                    ColorPresets &presets, QWidget *parent = nullptr);
     ~KivaMP3Settings() override;
 
     // Shows the window in front with the focus.
@@ -113,7 +115,9 @@ private:
     QWidget *buildColoursTab();
     QWidget *buildUpdateTab();
     void load();
-    void FillPresetList();
+    void bindPresets();
+    // The selected entry of the preset list; -1 for none.
+    int selectedPreset() const;
     void BBrowseWinamp_Click();
     void BBrowseBGImage_Click();
     void BAddDir_Click();
@@ -122,6 +126,7 @@ private:
     platform::SettingsStore &store_;
     platform::Dialogs &dialogs_;
     SettingsSession &session_;
+    ColorPresets &presets_;
     QPointer<KivaMp3Tree> tree_;
 };
 

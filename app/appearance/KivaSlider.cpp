@@ -28,6 +28,26 @@ QColor colorFromRgbNumber(int32_t value)
                   static_cast<int>((v >> 16) & 0xFF));
 }
 
+int32_t rgbNumber(const QColor &color)
+{
+    return color.red() + 256 * color.green() + 65536 * color.blue();
+}
+
+int KivaSlider::lineBorderColor() const
+{
+    return rgbNumber(lineColor_);
+}
+
+int KivaSlider::shapeBackFillColor() const
+{
+    return rgbNumber(backColor_);
+}
+
+int KivaSlider::shape1FillColor() const
+{
+    return rgbNumber(knobColor_);
+}
+
 KivaSlider::KivaSlider(QWidget *parent)
     : QWidget(parent)
 {

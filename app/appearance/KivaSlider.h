@@ -16,6 +16,11 @@ namespace kiva {
 // and drawn at the screen's logical dpi.
 class KivaSlider : public QWidget {
     Q_OBJECT
+    // The three colours under the names SetValue takes, as colour values,
+    // so that a table of colour targets can name them.
+    Q_PROPERTY(int LineBorderColor READ lineBorderColor WRITE setLineBorderColor)
+    Q_PROPERTY(int ShapeBackFillColor READ shapeBackFillColor WRITE setShapeBackFillColor)
+    Q_PROPERTY(int Shape1FillColor READ shape1FillColor WRITE setShape1FillColor)
 public:
     static constexpr int16_t kInitialSliderWidth = 5000;
     static constexpr int kDesignWidthTwips = 4995;
@@ -45,6 +50,12 @@ public:
     int lineWidth() const { return lineWidth_; }
     QColor backColor() const { return backColor_; }
     QColor knobColor() const { return knobColor_; }
+    int lineBorderColor() const;
+    int shapeBackFillColor() const;
+    int shape1FillColor() const;
+    void setLineBorderColor(int value) { SetValue(QStringLiteral("LineBorderColor"), value); }
+    void setShapeBackFillColor(int value) { SetValue(QStringLiteral("ShapeBackFillColor"), value); }
+    void setShape1FillColor(int value) { SetValue(QStringLiteral("Shape1FillColor"), value); }
     const QTimer *glideTimer() const { return timer_; }
 
     QSize sizeHint() const override;
@@ -95,5 +106,7 @@ private:
 // A colour number red + 256 × green + 65536 × blue; the top byte is not
 // looked at.
 QColor colorFromRgbNumber(int32_t value);
+// The colour number of a colour.
+int32_t rgbNumber(const QColor &color);
 
 } // namespace kiva

@@ -4,8 +4,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
-#include <array>
 
 namespace kiva {
 
@@ -17,18 +15,13 @@ struct SavedSettings {
     UpdateSchedule schedule;
 };
 
-// The settings window's side that outlives the window: the colour preset
-// state, and the announcements of what the user chose, which the program
-// acts on. The window is destroyed on close; this is not.
+// The settings window's side that outlives the window: the announcements
+// of what the user chose, which the program acts on. The window is
+// destroyed on close; this is not.
 class SettingsSession : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-
-    QString ActivePresetNumber = QStringLiteral("0");
-    QString ActivePresetName;
-    std::array<QString, 99> PresetNames;
-    QStringList PresetListEntries;
 
     // The values are in the store; the program takes them over. False when
     // it refused them (refusal() says why): the window then stays open.

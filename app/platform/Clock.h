@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 namespace kiva::platform {
 
 // The time of day, which every "elapsed seconds" text is measured with.
@@ -10,15 +12,15 @@ public:
     virtual double secondsSinceMidnight() const = 0;
 };
 
-// The local time of day. Used from one thread.
+// The local time of day; may be read from any thread.
 class SystemClock final : public Clock {
 public:
     double secondsSinceMidnight() const override;
 
 private:
     // The zone's offset from UTC in ms, and when it was looked up.
-    mutable long long offsetMs_ = 0;
-    mutable long long offsetCheckedAt_ = -1;
+    mutable std::atomic<long long> offsetMs_ = 0;
+    mutable std::atomic<long long> offsetCheckedAt_ = -1;
 };
 
 // Seconds from t0 to t1 on the time-of-day clock; a run across midnight

@@ -10,6 +10,7 @@ class RandomSource;
 class Mp3Probe;
 class TrayIcon;
 class ProgramLauncher;
+class SystemPower;
 class TcpClient;
 class Ticker;
 class SessionBus;
@@ -25,6 +26,7 @@ struct Platform {
     Mp3Probe *mp3probe = nullptr;
     TrayIcon *tray = nullptr;
     ProgramLauncher *launcher = nullptr;
+    SystemPower *power = nullptr;
     TcpClient *tcp = nullptr;          // the update download's connection
     Ticker *downloadTimer = nullptr;   // TimerTimeout of the download
     Ticker *updateCheckTimer = nullptr; // TimerCheck of the update schedule

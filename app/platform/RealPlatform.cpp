@@ -9,8 +9,8 @@ RealPlatform::RealPlatform(MpvPlayerOptions playerOptions)
 
 Platform RealPlatform::bundle()
 {
-    Platform p{&dialogs_, &clock_,     &environment_,  &player_,        &random_,          &mp3probe_,
-               &tray_,    &launcher_,  &tcp_,          &downloadTimer_, &updateCheckTimer_};
+    Platform p{&dialogs_, &clock_,    &environment_, &player_, &random_,        &mp3probe_,
+               &tray_,    &launcher_, &power_,       &tcp_,    &downloadTimer_, &updateCheckTimer_};
     p.sessionBus = &sessionBus_;
     return p;
 }

@@ -9,6 +9,7 @@
 #include "ProgramLauncher.h"
 #include "QtDialogs.h"
 #include "Random.h"
+#include "SystemPower.h"
 #include "SystemTrayIcon.h"
 #include "TcpClient.h"
 #include "Ticker.h"
@@ -34,6 +35,7 @@ private:
     Mp3ProbeLibrary mp3probe_;
     SystemTrayIcon tray_;
     DetachedLauncher launcher_;
+    LogindPower power_;
     SocketTcpClient tcp_;
     TimerTicker downloadTimer_;
     TimerTicker updateCheckTimer_;

@@ -74,11 +74,17 @@ inline constexpr Key UpdateHost{kUpdate, "UpdateHost", KIVA_UPDATE_HOST};
 // Empty: nothing downloaded is ever installed.
 inline constexpr Key UpdatePublicKey{kUpdate, "UpdatePublicKey", KIVA_UPDATE_PUBLIC_KEY};
 
-// Colour presets: sections Preset1 to Preset99.
+// Colour presets: sections Preset1 to Preset99, each with its name and the
+// nine colour role keys.
 inline constexpr int kMaxPresets = 99;
+// The section of a preset number as written, which may be any text.
+inline QString presetSection(const QString &number)
+{
+    return QStringLiteral("Preset") + number;
+}
 inline QString presetSection(int number)
 {
-    return QStringLiteral("Preset") + QString::number(number);
+    return presetSection(QString::number(number));
 }
 inline constexpr const char *kPresetName = "PresetName";
 

@@ -23,7 +23,13 @@ inline QByteArray encodeLine(const QString &text)
 // Splits file contents into lines. CR LF and a lone LF end a line; the line
 // end after the last line does not start another one, so "a\r\n" is one line
 // and "a\r\n\r\n" two, the second empty.
-QStringList splitPlaylistLines(const QByteArray &contents);
+QStringList splitPlaylistLines(QByteArrayView contents);
+
+// The same lines as strings over one block of text, on large pages, instead
+// of an allocation each: a huge playlist reads many times faster. The block
+// is kept until the program ends, since any copy of a line may be read as
+// long as that; meant for the one read at start.
+QStringList splitPlaylistLinesKept(QByteArrayView contents);
 
 // The bytes of a playlist file: every line followed by CR LF.
 QByteArray joinPlaylistLines(const QStringList &lines);

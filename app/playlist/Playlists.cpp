@@ -5,6 +5,7 @@
 #include "PlaylistText.h"
 #include "SongEntry.h"
 #include "platform/Clock.h"
+#include "platform/LargePages.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,70 +85,113 @@ QString Playlists::FuncCheckFile(const QString &fileName, int mode)
     return QStringLiteral("OK");
 }
 
-QString Playlists::FuncReadPlaylistAndDisplay(const QString &fileName, bool clear, int16_t nr)
+PlaylistRead readPlaylistFile(const QString &fileName, platform::PathStyle style, const platform::Clock &clock,
+                              LineStorage storage)
 {
-    const double t0 = clock_.secondsSinceMidnight();
-    const int list = nr == 1 ? 1 : 2;
+    PlaylistRead read;
+    read.fileName = fileName;
+    const double t0 = clock.secondsSinceMidnight();
 
-    // The view is emptied only once the file can be read, so that a file that
-    // cannot be opened never leaves the screen out of step with the list.
-    const QString check = FuncCheckFile(fileName, 1);
-    if (check != QLatin1String("OK"))
-        return check;
+    read.unreadable = Playlists::FuncCheckFile(fileName, 1);
+    if (read.unreadable != QLatin1String("OK"))
+        return read;
+    read.unreadable.clear();
 
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return checkFailure(fileName, 75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
-    if (file.size() > kMaxPlaylistBytes)
-        return checkFailure(fileName, 7, QStringLiteral("Nicht genügend Speicher"));
-    const QByteArray contents = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return checkFailure(fileName, 57, QStringLiteral("Geräte-E/A-Fehler"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.unreadable = checkFailure(fileName, 75, QStringLiteral("Fehler beim Zugriff auf Pfad/Datei"));
+        return read;
+    }
+    if (file.size() > kMaxPlaylistBytes) {
+        read.unreadable = checkFailure(fileName, 7, QStringLiteral("Nicht genügend Speicher"));
+        return read;
+    }
+    // Read into memory of its own rather than a QByteArray: a big file
+    // lands on large pages, which the system fills far faster.
+    const qint64 size = file.size();
+    platform::LargePageBuffer contents{std::size_t(size)};
+    if (!contents.data()) {
+        read.unreadable = checkFailure(fileName, 7, QStringLiteral("Nicht genügend Speicher"));
+        return read;
+    }
+    const qint64 got = file.read(contents.data(), size);
+    if (got < 0 || file.error() != QFileDevice::NoError) {
+        read.unreadable = checkFailure(fileName, 57, QStringLiteral("Geräte-E/A-Fehler"));
+        return read;
+    }
     file.close();
+
+    // An M3U playlist of another program gives its songs and the file line
+    // each came from; in our own format every line is a song.
+    const QByteArrayView bytes(contents.data(), got);
+    const bool m3u = isM3uFile(fileName);
+    const bool kept = storage == LineStorage::KeptBlock && !m3u;
+    QStringList lines;
+    QList<qsizetype> fileLines;
+    if (m3u) {
+        M3uEntries entries = readM3u(QByteArray::fromRawData(bytes.data(), bytes.size()),
+                                     QFileInfo(fileName).absolutePath(), style);
+        lines = std::move(entries.entries);
+        fileLines = std::move(entries.lines);
+    } else {
+        lines = kept ? splitPlaylistLinesKept(bytes) : splitPlaylistLines(bytes);
+    }
+    QStringList names;
+    platform::reserveOnLargePages(names, lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringView name = songNameView(lines.at(i), style);
+        // A name that reads as an error text fails the read as well.
+        if (name.isNull() || isErrorText(name)) {
+            read.badLine = fileLines.isEmpty() ? i : fileLines.at(i);
+            read.badLineReason = FuncGetSongName(lines.at(i), style);
+            return read;
+        }
+        // A kept line's name is a part of the same kept text.
+        names.append(kept ? QString::fromRawData(name.data(), name.size()) : name.toString());
+    }
+    read.lines = std::move(lines);
+    read.names = std::move(names);
+    read.seconds = platform::elapsedSeconds(t0, clock.secondsSinceMidnight());
+    return read;
+}
+
+QString Playlists::FuncReadPlaylistAndDisplay(const QString &fileName, bool clear, int16_t nr)
+{
+    return showPlaylist(readPlaylistFile(fileName, pathStyle, clock_), clear, nr);
+}
+
+QString Playlists::showPlaylist(const PlaylistRead &read, bool clear, int16_t nr)
+{
+    const int list = nr == 1 ? 1 : 2;
+
+    // The view is emptied only once the file could be read, so that a file
+    // that cannot be opened never leaves the screen out of step with the list.
+    if (!read.unreadable.isEmpty())
+        return read.unreadable;
 
     if (clear)
         view(list).clear();
     resetList(list);
 
-    // An M3U playlist of another program gives its songs and the file line
-    // each came from; in our own format every line is a song.
-    QStringList lines;
-    QList<qsizetype> fileLines;
-    if (isM3uFile(fileName)) {
-        M3uEntries m3u = readM3u(contents, QFileInfo(fileName).absolutePath(), pathStyle);
-        lines = std::move(m3u.entries);
-        fileLines = std::move(m3u.lines);
-    } else {
-        lines = splitPlaylistLines(contents);
-    }
-    QStringList names;
-    names.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QString name = FuncGetSongName(lines.at(i), pathStyle);
-        if (isErrorText(name)) {
-            resetList(list);
-            // Nothing is left that could be saved over the file that failed.
-            if (list == 1)
-                PlaylistChanged = false;
-            view(list).clear();
-            return QStringLiteral("Fehler beim Laden der Playliste ") + QString::number(nr)
-                   + QStringLiteral(" \"") + fileName + QStringLiteral("\" - ") + name
-                   + QStringLiteral(" in Zeile ") + QString::number(fileLines.isEmpty() ? i : fileLines.at(i));
-        }
-        names.append(std::move(name));
-    }
-
-    if (!lines.isEmpty()) {
-        songs(list) = lines;
+    if (read.badLine >= 0) {
+        // Nothing is left that could be saved over the file that failed.
         if (list == 1)
-            TitleList = names;
-        view(list).appendNames(names);
+            PlaylistChanged = false;
+        view(list).clear();
+        return QStringLiteral("Fehler beim Laden der Playliste ") + QString::number(nr) + QStringLiteral(" \"")
+               + read.fileName + QStringLiteral("\" - ") + read.badLineReason + QStringLiteral(" in Zeile ")
+               + QString::number(read.badLine);
     }
 
-    const double seconds = platform::elapsedSeconds(t0, clock_.secondsSinceMidnight());
-    return QStringLiteral("Playliste ") + QString::number(nr)
-           + QStringLiteral(" aus Datei geladen in ") + decimalText(seconds)
-           + QStringLiteral(" s  ----->>>  ") + QString::number(lines.size())
+    if (!read.lines.isEmpty()) {
+        songs(list) = read.lines;
+        if (list == 1)
+            TitleList = read.names;
+        view(list).appendNames(read.names);
+    }
+
+    return QStringLiteral("Playliste ") + QString::number(nr) + QStringLiteral(" aus Datei geladen in ")
+           + decimalText(read.seconds) + QStringLiteral(" s  ----->>>  ") + QString::number(read.lines.size())
            + QStringLiteral(" Songs");
 }
 

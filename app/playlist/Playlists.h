@@ -13,6 +13,32 @@ namespace kiva {
 
 namespace platform { class Clock; }
 
+// A playlist file as read, before a list shows it: what reading found, made
+// on any thread without touching a list (Playlists::showPlaylist shows it).
+struct PlaylistRead {
+    QString fileName;
+    // Set when the file could not be read: the status text, and no list
+    // is to be touched.
+    QString unreadable;
+    // The zero-based file line whose entry is no song, with the reason; -1 when
+    // every line is a song.
+    qsizetype badLine = -1;
+    QString badLineReason;
+    QStringList lines;
+    QStringList names; // the song name of each line
+    double seconds = 0; // how long the reading took
+};
+
+// How the lines and names of a read are held: each string in memory of its
+// own, or all of them over one block of text that is kept until the program
+// ends (see splitPlaylistLinesKept); that is many times faster for a huge
+// playlist, and meant for the one read at start.
+enum class LineStorage { Own, KeptBlock };
+
+// Reads a playlist file: each line, its song name, and the time it took.
+PlaylistRead readPlaylistFile(const QString &fileName, platform::PathStyle style, const platform::Clock &clock,
+                              LineStorage storage = LineStorage::Own);
+
 // The two playlists of the program: their song lists, the titles of list 1,
 // the visible items and selections the list views show, and the operations
 // that read, show and select them. An empty playlist is a list of one empty
@@ -38,6 +64,8 @@ public:
 
     // Reads a playlist file into list nr and its view; returns the status text.
     QString FuncReadPlaylistAndDisplay(const QString &fileName, bool clear, int16_t nr);
+    // Shows a file read before in list nr and its view; returns the status text.
+    QString showPlaylist(const PlaylistRead &read, bool clear, int16_t nr);
     // Rebuilds the view of list nr (and TitleList for list 1) from its songs.
     void FuncDisplayPlaylist(bool clear, int16_t nr);
     // Selects exactly one entry of the view of list nr.

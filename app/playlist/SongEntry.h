@@ -12,6 +12,11 @@ namespace kiva {
 QString FuncGetSongName(const QString &entry,
                         platform::PathStyle style = platform::nativePathStyle());
 
+// The display name as a part of the entry itself; a null view where
+// FuncGetSongName gives an error text.
+QStringView songNameView(const QString &entry,
+                         platform::PathStyle style = platform::nativePathStyle());
+
 // The entry without its priority suffix (its last two characters).
 inline QString entryPath(const QString &entry)
 {
@@ -31,7 +36,7 @@ inline int entryPriority(const QString &entry)
     return (c >= u'0' && c <= u'5') ? c.unicode() - u'0' : -1;
 }
 
-inline bool isErrorText(const QString &name)
+inline bool isErrorText(QStringView name)
 {
     return name.startsWith(QLatin1String("Fehler:"));
 }

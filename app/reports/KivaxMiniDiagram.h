@@ -14,6 +14,10 @@ namespace kiva {
 // in twips, drawn at the screen's logical dpi and scaled with the control.
 class KivaxMiniDiagram : public QWidget {
     Q_OBJECT
+    // The two colours as colour values, so that a table of colour targets
+    // can name them.
+    Q_PROPERTY(int TextColor READ textColorNumber WRITE SetTextColor)
+    Q_PROPERTY(int BackgroundColor READ backgroundColorNumber WRITE SetBackgroundColor)
 public:
     static constexpr int kWidthTwips = 1470;
     static constexpr int kHeightTwips = 975;
@@ -36,6 +40,8 @@ public:
     static int lineY(int bitrateIndex);
     QColor textColor() const { return textColor_; }
     QColor backgroundColor() const { return backColor_; }
+    int textColorNumber() const { return colorNumber(textColor_); }
+    int backgroundColorNumber() const { return colorNumber(backColor_); }
 
     QSize sizeHint() const override;
 
@@ -43,6 +49,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static int colorNumber(const QColor &c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
     void describe(const std::array<std::int32_t, 16> &counts);
 
     std::array<int, kLines> lineEnd_;

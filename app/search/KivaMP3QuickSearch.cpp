@@ -1,6 +1,7 @@
 #include "KivaMP3QuickSearch.h"
 
 #include "QuickSearch.h"
+#include "appearance/SkinControl.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -39,18 +39,15 @@ KivaMP3QuickSearch::KivaMP3QuickSearch(QuickSearch &search, QChar typed, QWidget
     layout->addWidget(FSearchtext);
 
     auto *buttons = new QHBoxLayout;
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    CancelButton = new QPushButton(QStringLiteral("Abbrechen"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    for (QPushButton *b : {OKButton, CancelButton}) {
-        // Enter on a focused button presses it, as Space does.
-        b->setAutoDefault(true);
-        buttons->addWidget(b);
-    }
+    OKButton = makeSkinButton(QStringLiteral("OKButton"), QStringLiteral("OK"), this);
+    CancelButton = makeSkinButton(QStringLiteral("CancelButton"), QStringLiteral("Abbrechen"), this);
+    buttons->addWidget(OKButton);
+    buttons->addWidget(CancelButton);
     layout->addLayout(buttons);
-    connect(OKButton, &QPushButton::clicked, this, &KivaMP3QuickSearch::ok);
-    connect(CancelButton, &QPushButton::clicked, this, &KivaMP3QuickSearch::cancel);
+    connect(OKButton, &SkinControl::Click, this, &KivaMP3QuickSearch::ok);
+    connect(CancelButton, &SkinControl::Click, this, &KivaMP3QuickSearch::cancel);
+    // The buttons' normal faces come back when the mouse is over the window.
+    resetHoverOnMouseMove(this);
 
     FSearchtext->setFocus();
 }

@@ -6,12 +6,12 @@
 
 class QKeyEvent;
 class QLineEdit;
-class QPushButton;
 class QRadioButton;
 
 namespace kiva {
 
 class QuickSearch;
+class SkinControl;
 
 // The search window: a mode, the search text begun with the key typed in
 // the playlist, OK and Cancel. Not modal; it exists only while it is open
@@ -32,8 +32,8 @@ public:
 
     std::array<QRadioButton *, 3> RSearchMode{}; // "index", "fulltext", "album"
     QLineEdit *FSearchtext = nullptr;
-    QPushButton *OKButton = nullptr;
-    QPushButton *CancelButton = nullptr;
+    SkinControl *OKButton = nullptr;
+    SkinControl *CancelButton = nullptr;
 
     // Searches with the text and the chosen mode, then closes.
     void ok();

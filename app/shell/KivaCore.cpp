@@ -9,6 +9,8 @@
 #include "platform/TrayIcon.h"
 #include "playlist/MusicFolders.h"
 
+#include <future>
+
 namespace kiva {
 
 namespace {
@@ -40,12 +42,16 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       files(playlists, PlaylistFields{status, fileName1, fileName2}, *platform.dialogs, settings),
       builder(playlists, status, *platform.clock),
       search(playlists, status, *platform.dialogs),
+      presets(settings, *platform.dialogs),
       update(settings, *platform.environment, *platform.dialogs, *platform.tcp, *platform.downloadTimer),
       updateScheduler(updateSchedule, update, *platform.updateCheckTimer),
       songInfo(*platform.mp3probe),
       bitrateReport(playlists, status, test, *platform.dialogs, *platform.clock, *platform.mp3probe, LastKeyCode),
       prioReport(playlists, status, test, *platform.dialogs, *platform.clock),
       mediaControls(playlists, player, transport, monitor, winamp),
+      sleep(sleepText),
+      shutdown(*platform.power),
+      playlist2(playlists, transport, priorities, files, fileName2, status, *platform.dialogs),
       platform_(platform),
       settings_(settings)
 {
@@ -55,6 +61,8 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
         platform_.tray->setToolTip(trayTooltipFor(name));
     });
     connect(&settingsSession, &SettingsSession::saved, this, &KivaCore::takeOverSettings);
+    connect(&sleep, &SleepMode::shutdownRequested, this, &KivaCore::ShutdownComputer);
+    connect(&monitor, &PlaybackMonitor::shutdownRequested, this, &KivaCore::ShutdownComputer);
     connect(&update, &UpdateSession::handedOver, this, [this] { UpdatePending = true; });
     // The song information follows the priority frame on every change of
     // list 1's current entry.
@@ -79,6 +87,11 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
 }
 
 KivaCore::~KivaCore() = default;
+
+void KivaCore::ShutdownComputer()
+{
+    shutdown.ShutdownWindows(1);
+}
 
 void KivaCore::FuncSetEnv()
 {
@@ -142,6 +155,11 @@ void KivaCore::clearDisplay()
         line->clear();
 }
 
+void KivaCore::applyActivePreset()
+{
+    presets.LoadPreset(settings_.get(keys::ActivePreset), QStringLiteral("PlayerMainSetColorAll"));
+}
+
 void KivaCore::resetPlaylists()
 {
     playlists.PlaylistChanged = false;
@@ -181,8 +199,44 @@ bool KivaCore::checkFirstRun()
     return firstRun;
 }
 
+std::future<PlaylistRead> KivaCore::startReading(const QString &fileName)
+{
+    if (!namesPlaylist(fileName))
+        return {};
+    // Held over one kept block: a huge list reads several times faster.
+    return std::async(std::launch::async | std::launch::deferred,
+                      [fileName, style = playlists.pathStyle, &clock = *platform_.clock] {
+                          return readPlaylistFile(fileName, style, clock, LineStorage::KeptBlock);
+                      });
+}
+
+void KivaCore::readPlaylistsAhead()
+{
+    for (int nr = 1; nr <= 2; ++nr) {
+        const QString fileName = settings_.get(nr == 1 ? keys::PlaylistFile : keys::PlaylistFile2);
+        readAhead_[nr - 1] = {fileName, startReading(fileName)};
+    }
+}
+
+std::future<PlaylistRead> KivaCore::readOf(int nr, const QString &fileName)
+{
+    ReadAhead &ahead = readAhead_[nr - 1];
+    std::future<PlaylistRead> read = std::move(ahead.read);
+    if (ahead.fileName != fileName || !read.valid())
+        read = startReading(fileName);
+    ahead = {};
+    return read;
+}
+
 void KivaCore::startPlayerAndPlaylists(int &step)
 {
+    // The playlist files are read while the player starts, which keeps the
+    // program waiting for a good part of a second, if that has not begun
+    // before; a huge list then costs the start hardly more than a short
+    // one. Each is shown in its own step.
+    std::future<PlaylistRead> read1 = readOf(1, playlistFileAtStart_);
+    std::future<PlaylistRead> read2 = readOf(2, playlistFile2AtStart_);
+
     step = 141;
     QString reason;
     if (!startPlayer(winamp.WinampPath, reason))
@@ -195,9 +249,9 @@ void KivaCore::startPlayerAndPlaylists(int &step)
 
     step = 143;
     known_.playlistFile = true;
-    if (namesPlaylist(playlistFileAtStart_)) {
+    if (read1.valid()) {
         fileName1.setText(playlistFileAtStart_);
-        startStatus_ = playlists.FuncReadPlaylistAndDisplay(playlistFileAtStart_, true, 1);
+        startStatus_ = playlists.showPlaylist(read1.get(), true, 1);
         playlists.SelectSong(player.CurrentIndex1, 1);
     } else {
         fileName1.setText(QString());
@@ -210,9 +264,9 @@ void KivaCore::startPlayerAndPlaylists(int &step)
     playlists.resetList(2);
 
     step = 146;
-    if (namesPlaylist(playlistFile2AtStart_)) {
+    if (read2.valid()) {
         fileName2.setText(playlistFile2AtStart_);
-        startStatus_ = playlists.FuncReadPlaylistAndDisplay(playlistFile2AtStart_, true, 2);
+        startStatus_ = playlists.showPlaylist(read2.get(), true, 2);
     } else {
         fileName2.setText(QString());
     }

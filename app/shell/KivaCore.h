@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appearance/ColorPresets.h"
 #include "appearance/SettingsSession.h"
 #include "mpris/MediaControls.h"
 #include "platform/Platform.h"
@@ -16,6 +17,9 @@
 #include "reports/PrioReport.h"
 #include "reports/SongInfo.h"
 #include "search/QuickSearch.h"
+#include "search/SecondPlaylist.h"
+#include "sleep/Shutdown.h"
+#include "sleep/SleepMode.h"
 #include "update/UpdateSchedule.h"
 #include "update/UpdateScheduler.h"
 #include "update/UpdateSession.h"
@@ -26,6 +30,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <cstdint>
+#include <future>
 
 namespace kiva {
 
@@ -61,7 +66,6 @@ public:
     bool firstRun = false;
     // The key code of the last key pressed in the main window (27: Escape).
     uint16_t LastKeyCode = 0;
-    QString rememberedSleepTime; // the sleep time box's text at start
 
     // Lines of text the windows show.
     TextLine status;        // FStatus of the main window
@@ -83,6 +87,7 @@ public:
     PlaylistBuilder builder;
     QuickSearch search;
     SettingsSession settingsSession;
+    ColorPresets presets; // every coloured window follows its colours
     UpdateSchedule updateSchedule;
     UpdateSession update;
     UpdateScheduler updateScheduler; // its FCheck is the main window's
@@ -90,18 +95,32 @@ public:
     BitrateReport bitrateReport;
     PrioReport prioReport;
     MediaControls mediaControls; // the player on the session bus
+    SleepMode sleep;
+    ShutdownModule shutdown;
+    SecondPlaylist playlist2;
     // The directories of FBrowsePath; never empty, so that a build before
     // the first split reports the missing folder.
     QStringList musicRoots{QString()};
+
+    // Shuts the computer down and powers it off: the end of the sleep mode
+    // and of list 2 when asked for.
+    void ShutdownComputer();
 
     // Reads the player path again and splits the directory text.
     void FuncSetEnv();
     void SplitMP3Directories();
 
+    // Starts reading the stored playlist files while the windows are still
+    // being built; the start-up sequence shows what was read in its steps,
+    // and reads anew a file the settings no longer name by then.
+    void readPlaylistsAhead();
+
     // Steps of the start-up sequence, in the order the main window runs
     // them; those that read settings throw platform::SettingsError.
     void checkMp3Probe();
     void clearDisplay();
+    // Loads the preset stored as active and applies its colours.
+    void applyActivePreset();
     void resetPlaylists();
     void readPlayerSettings();
     void readPrevSongs();
@@ -147,6 +166,11 @@ signals:
 
 private:
     void takeOverSettings(const SavedSettings &values);
+    // A read of the file on its own thread; none for a name that names no
+    // playlist.
+    std::future<PlaylistRead> startReading(const QString &fileName);
+    // The read begun ahead for list nr when it is of that file, else a new one.
+    std::future<PlaylistRead> readOf(int nr, const QString &fileName);
     // Starts the player at path; false with the reason when none answers.
     bool startPlayer(const QString &path, QString &reason);
 
@@ -171,6 +195,12 @@ private:
     QString playlistFile2AtStart_;
     QString musicDirectoriesAtStart_;
     QString startStatus_;
+
+    struct ReadAhead {
+        QString fileName;
+        std::future<PlaylistRead> read;
+    };
+    ReadAhead readAhead_[2]; // of list 1 and list 2
 };
 
 } // namespace kiva

@@ -5,7 +5,12 @@
 #include "ClickLabel.h"
 #include "appearance/KivaMP3Settings.h"
 #include "appearance/KivaSlider.h"
+#include "appearance/PictureBackdrop.h"
+#include "appearance/SkinControl.h"
+#include "appearance/WindowColors.h"
 #include "platform/Dialogs.h"
+#include "platform/ProgramEnvironment.h"
+#include "platform/SettingsStore.h"
 #include "platform/TrayIcon.h"
 #include "playlist/SongListView.h"
 #include "reports/KivaxMiniDiagram.h"
@@ -26,7 +31,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -60,11 +64,11 @@ Label *makeLabel(const QString &name, const QString &text, QWidget *parent)
     return l;
 }
 
-QPushButton *makeButton(const char *name, const QString &caption, QWidget *parent)
+SkinControl *makeButton(const char *name, const QString &caption, QWidget *parent)
 {
-    auto *b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setFocusPolicy(Qt::NoFocus);
+    SkinControl *b = makeSkinButton(QLatin1String(name), caption, parent);
+    // Reached with Tab; a click leaves the keyboard where it was.
+    b->setFocusPolicy(Qt::TabFocus);
     return b;
 }
 
@@ -128,9 +132,11 @@ void bindLine(TextLine &line, QLabel *label)
 
 void KivaMP3PlayerMain::buildControls()
 {
-    auto *central = new QWidget(this);
+    auto *central = new PictureBackdrop(this);
     central->setObjectName(QStringLiteral("central"));
     setCentralWidget(central);
+    // A button's normal face comes back when the mouse is over the window.
+    resetHoverOnMouseMove(central);
     auto *layout = new QVBoxLayout(central);
 
     buildDisplay(central);
@@ -145,7 +151,7 @@ void KivaMP3PlayerMain::buildControls()
     BPlay = makeButton("BPlay", QStringLiteral("Play"), central);
     BPause = makeButton("BPause", QStringLiteral("Pause"), central);
     BNext = makeButton("BNext", QStringLiteral("Next"), central);
-    for (QPushButton *b : {BLast, BStop, BPlay, BPause, BNext})
+    for (SkinControl *b : {BLast, BStop, BPlay, BPause, BNext})
         transportRow->addWidget(b);
     transportRow->addSpacing(12);
     transportRow->addWidget(makeLabel(QStringLiteral("Label3"), QStringLiteral("Volume"), central));
@@ -162,7 +168,7 @@ void KivaMP3PlayerMain::buildControls()
     BUpdateList = makeButton("BUpdateList", QStringLiteral("Playliste aktualisieren"), central);
     BCreateList = makeButton("BCreateList", QStringLiteral("Playliste erstellen"), central);
     BPlaylist2 = makeButton("BPlaylist2", QStringLiteral("Playliste 2 anzeigen"), central);
-    for (QPushButton *b : {BPLOpen, BPLSave, BUpdateList, BCreateList, BPlaylist2})
+    for (SkinControl *b : {BPLOpen, BPLSave, BUpdateList, BCreateList, BPlaylist2})
         listButtons->addWidget(b);
     layout->addLayout(listButtons);
 
@@ -237,14 +243,14 @@ void KivaMP3PlayerMain::buildControls()
     FSleepmode = new QCheckBox(central);
     FSleepmode->setObjectName(QStringLiteral("FSleepmode"));
     FSleepmode->setFocusPolicy(Qt::NoFocus);
-    LabelSleep = makeLabel(QStringLiteral("LabelSleep"), QStringLiteral("Sleepmode"), central);
+    LabelSleep = makeLabel<ClickLabel>(QStringLiteral("LabelSleep"), QStringLiteral("Sleepmode"), central);
     FSleepmodeTime = new QComboBox(central);
     FSleepmodeTime->setObjectName(QStringLiteral("FSleepmodeTime"));
     FSleepmodeTime->setEditable(true);
-    FSleepmodeTime->addItems({QStringLiteral("1 min"), QStringLiteral("2 min"), QStringLiteral("5 min"),
-                              QStringLiteral("10 min"), QStringLiteral("20 min"), QStringLiteral("30 min"),
-                              QStringLiteral("40 min"), QStringLiteral("50 min"), QStringLiteral("60 min")});
-    FSleepmodeTime->setCurrentText(QStringLiteral("20 min"));
+    // A typed text is taken as it is, never added to the nine.
+    FSleepmodeTime->setInsertPolicy(QComboBox::NoInsert);
+    FSleepmodeTime->addItems(SleepMode::timeTexts());
+    FSleepmodeTime->setCurrentIndex(FSleepmodeTime->findText(QStringLiteral("20 min")));
     sleep->addWidget(FSleepmode, 0, 0);
     sleep->addWidget(LabelSleep, 0, 1);
     sleep->addWidget(FSleepmodeTime, 1, 0, 1, 2);
@@ -272,9 +278,7 @@ void KivaMP3PlayerMain::buildControls()
 
     tmrTime = &core_.monitor.tmrTime;
     tmrTitleScroll = &core_.monitor.tmrTitleScroll;
-    TimerSleepmode = new QTimer(this);
-    TimerSleepmode->setObjectName(QStringLiteral("TimerSleepmode"));
-    TimerSleepmode->setInterval(60000);
+    TimerSleepmode = &core_.sleep.TimerSleepmode;
 }
 
 void KivaMP3PlayerMain::buildDisplay(QWidget *parent)
@@ -300,7 +304,9 @@ void KivaMP3PlayerMain::buildDisplay(QWidget *parent)
     LAutoCue = makeLabel<ClickLabel>(QStringLiteral("LAutoCue"), QStringLiteral("AUTOCUE"), Picture1);
     lblRepeat = makeLabel(QStringLiteral("lblRepeat"), QStringLiteral("REPEAT"), Picture1);
     lblShuffle = makeLabel<ClickLabel>(QStringLiteral("lblShuffle"), QStringLiteral("SHUFFLE"), Picture1);
+    // Nothing switches REPEAT on.
     setTextColor(lblRepeat, kSwitchOff);
+    setSwitchOn(lblRepeat, false);
 
     grid->addWidget(lblTrackName, 0, 0, 1, 4);
     grid->addWidget(lblTime, 1, 0);
@@ -420,8 +426,10 @@ KivaMP3PlayerMain::KivaMP3PlayerMain(KivaCore &core, QWidget *parent)
     bindDisplay();
     bindPlayer();
     bindLists();
+    bindSleep();
     connectCommands();
     connectTray();
+    followColors(this, core_.presets);
 }
 
 KivaMP3PlayerMain::~KivaMP3PlayerMain() = default;
@@ -495,11 +503,11 @@ void KivaMP3PlayerMain::bindPlayer()
         FPrio[size_t(p)]->setChecked(true);
     });
 
-    connect(BPlay, &QPushButton::clicked, &core_.transport, &Transport::play);
-    connect(BNext, &QPushButton::clicked, &core_.transport, &Transport::next);
-    connect(BPause, &QPushButton::clicked, &core_.transport, &Transport::pause);
-    connect(BStop, &QPushButton::clicked, &core_.transport, &Transport::stop);
-    connect(BLast, &QPushButton::clicked, this, [this] { MenuPrevHead->popup(QCursor::pos()); });
+    connect(BPlay, &SkinControl::Click, &core_.transport, &Transport::play);
+    connect(BNext, &SkinControl::Click, &core_.transport, &Transport::next);
+    connect(BPause, &SkinControl::Click, &core_.transport, &Transport::pause);
+    connect(BStop, &SkinControl::Click, &core_.transport, &Transport::stop);
+    connect(BLast, &SkinControl::Click, this, [this] { MenuPrevHead->popup(QCursor::pos()); });
     connect(MenuPlay, &QAction::triggered, &core_.transport, &Transport::play);
     connect(MenuNext, &QAction::triggered, &core_.transport, &Transport::next);
     connect(MenuPause, &QAction::triggered, &core_.transport, &Transport::pause);
@@ -544,25 +552,40 @@ void KivaMP3PlayerMain::bindLists()
             [this](int row) { FPlaylist->scrollTo(core_.playlists.view(1).index(row)); });
 }
 
+void KivaMP3PlayerMain::bindSleep()
+{
+    SleepMode &sleep = core_.sleep;
+    connect(FSleepmode, &QCheckBox::clicked, &sleep,
+            [this](bool on) { core_.sleep.FSleepmodeClick(on, FSleepmodeTime->currentText()); });
+    connect(static_cast<ClickLabel *>(LabelSleep), &ClickLabel::clicked, &sleep,
+            [this] { core_.sleep.LabelSleepClick(FSleepmodeTime->currentText()); });
+    connect(FSleepmodeTime, &QComboBox::textActivated, &sleep, &SleepMode::FSleepmodeTimeClick);
+    connect(&sleep, &SleepMode::checkedChanged, FSleepmode, &QCheckBox::setChecked);
+}
+
 void KivaMP3PlayerMain::connectCommands()
 {
     PlaylistBuilder &builder = core_.builder;
     PlaylistFiles &files = core_.files;
-    connect(BCreateList, &QPushButton::clicked, this, [this, &builder] { builder.CreatePlaylist(core_.musicRoots); });
-    connect(BUpdateList, &QPushButton::clicked, this, [this, &builder] { builder.UpdatePlaylist(core_.musicRoots); });
-    connect(BPLOpen, &QPushButton::clicked, this, [this, &files] {
+    connect(BCreateList, &SkinControl::Click, this, [this, &builder] { builder.CreatePlaylist(core_.musicRoots); });
+    connect(BUpdateList, &SkinControl::Click, this, [this, &builder] { builder.UpdatePlaylist(core_.musicRoots); });
+    connect(BPLOpen, &SkinControl::Click, this, [this, &files] {
         files.OpenPlaylist(1);
         FPlaylist->setFocus();
     });
     connect(MenuDateiOpenPlaylist, &QAction::triggered, this, [&files] { files.OpenPlaylist(1); });
-    connect(BPLSave, &QPushButton::clicked, this, [&files] { files.SavePlaylist1(); });
+    connect(BPLSave, &SkinControl::Click, this, [&files] { files.SavePlaylist1(); });
     connect(MenuDateiSavePlaylist, &QAction::triggered, this, [&files] { files.SavePlaylist1(); });
     connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
-    connect(BReportPrio, &QPushButton::clicked, this, [this] { core_.prioReport.run(); });
-    connect(BReportBitrate, &QPushButton::clicked, this, [this] { core_.bitrateReport.run(); });
+    connect(BReportPrio, &SkinControl::Click, this, [this] { core_.prioReport.run(); });
+    connect(BReportBitrate, &SkinControl::Click, this, [this] { core_.bitrateReport.run(); });
     connect(&core_.songInfo, &SongInfo::histogramReady, KivaxMiniDiagram1, &KivaxMiniDiagram::SetMiniDiagram);
     connect(MenuEinstellungen, &QAction::triggered, this, [this] { showSettings(); });
+    connect(&core_.settingsSession, &SettingsSession::backgroundImageChosen, this, &KivaMP3PlayerMain::LoadBGImage);
+    for (SkinControl *b : findChildren<SkinControl *>())
+        connect(b, &SkinControl::imageFailed, &core_.status, [this](const QString &text) { core_.status.setText(text); });
+    connect(BPlaylist2, &SkinControl::Click, this, [this] { windows_.togglePlaylist2(); });
     connect(&core_, &KivaCore::settingsWanted, this,
             [this](const QString &reason) { showSettings()->FStatus->setText(reason); });
     connect(MenuAbout, &QAction::triggered, this, [this] { windows_.small().showAbout(); });
@@ -693,6 +716,7 @@ void KivaMP3PlayerMain::changeEvent(QEvent *event)
         });
     } else if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
         FPlaylist->setFocus();
+        windows_.mainActivated();
     }
 }
 
@@ -724,6 +748,28 @@ void KivaMP3PlayerMain::UpdateColors()
 {
     setTextColor(lblShuffle, core_.player.ShuffleStatus ? kSwitchOn : kSwitchOff);
     setTextColor(LAutoCue, core_.player.AutoCue ? kSwitchOn : kSwitchOff);
+    // The next preset colours them by these states.
+    setSwitchOn(lblShuffle, core_.player.ShuffleStatus);
+    setSwitchOn(LAutoCue, core_.player.AutoCue);
+}
+
+PictureBackdrop *KivaMP3PlayerMain::backdrop() const
+{
+    return static_cast<PictureBackdrop *>(centralWidget());
+}
+
+void KivaMP3PlayerMain::LoadBGImage(const QString &path)
+{
+    backdrop()->LoadBGImage(path);
+}
+
+void KivaMP3PlayerMain::dressButtons()
+{
+    const ButtonFaces faces(core_.platform().environment->programDirectory());
+    for (SkinControl *b : {BPLOpen, BPLSave, BUpdateList, BCreateList, BPlaylist2})
+        b->dress(faces.wide, faces.wideOver);
+    for (SkinControl *b : {BLast, BStop, BPlay, BPause, BNext, BReportPrio, BReportBitrate})
+        b->dress(faces.narrow, faces.narrowOver);
 }
 
 void KivaMP3PlayerMain::UpdatePreviousMenu()
@@ -755,7 +801,11 @@ void KivaMP3PlayerMain::load(bool show)
         step = 4;
         core_.clearDisplay();
         step = 5;
-        core_.rememberedSleepTime = FSleepmodeTime->currentText();
+        core_.sleep.SleepTimeText = FSleepmodeTime->currentText();
+        step = 6;
+        core_.applyActivePreset();
+        step = 7;
+        LoadBGImage(core_.settings().get(keys::BGImagePath));
         step = 8;
         KivaSlider1->SetValue(QStringLiteral("SliderWidth"), 5860);
         step = 10;
@@ -796,6 +846,8 @@ void KivaMP3PlayerMain::load(bool show)
         UpdatePreviousMenu();
         step = 22;
         core_.armAutoPlay();
+        step = 23;
+        dressButtons();
     } catch (const std::exception &e) {
         core_.platform().dialogs->message(QStringLiteral("Fehler in Player Form Load in Zeile ")
                                           + QString::number(step) + QStringLiteral(": ")

@@ -17,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
-class QPushButton;
 class QRadioButton;
 class QSlider;
 class QTimer;
@@ -26,6 +25,8 @@ namespace kiva {
 
 class KivaMP3Settings;
 class KivaSlider;
+class PictureBackdrop;
+class SkinControl;
 class KivaxMiniDiagram;
 class SongListView;
 
@@ -62,18 +63,18 @@ public:
     QLabel *LAutoCue = nullptr;
     QLabel *lblRepeat = nullptr;
     QLabel *lblShuffle = nullptr;
-    QPushButton *BPLOpen = nullptr;
-    QPushButton *BPLSave = nullptr;
-    QPushButton *BUpdateList = nullptr;
-    QPushButton *BCreateList = nullptr;
-    QPushButton *BPlaylist2 = nullptr;
-    QPushButton *BLast = nullptr;
-    QPushButton *BStop = nullptr;
-    QPushButton *BPlay = nullptr;
-    QPushButton *BPause = nullptr;
-    QPushButton *BNext = nullptr;
-    QPushButton *BReportPrio = nullptr;
-    QPushButton *BReportBitrate = nullptr;
+    SkinControl *BPLOpen = nullptr;
+    SkinControl *BPLSave = nullptr;
+    SkinControl *BUpdateList = nullptr;
+    SkinControl *BCreateList = nullptr;
+    SkinControl *BPlaylist2 = nullptr;
+    SkinControl *BLast = nullptr;
+    SkinControl *BStop = nullptr;
+    SkinControl *BPlay = nullptr;
+    SkinControl *BPause = nullptr;
+    SkinControl *BNext = nullptr;
+    SkinControl *BReportPrio = nullptr;
+    SkinControl *BReportBitrate = nullptr;
     KivaxMiniDiagram *KivaxMiniDiagram1 = nullptr;
     KivaSlider *KivaSlider1 = nullptr;
     QSlider *sldVol = nullptr;
@@ -116,8 +117,14 @@ public:
     QMenu *MenuPlaylist = nullptr;
     QAction *MenuPlaylistID3 = nullptr;
 
+    // The window's surface, which shows the background picture.
+    PictureBackdrop *backdrop() const;
+
     // Operations other code calls by their names.
     void UpdateColors();
+    // The background picture from the file; "" removes it, a file that does
+    // not load keeps the picture shown.
+    void LoadBGImage(const QString &path);
     void UpdatePreviousMenu();
     void ShowSelectedPriority() { core_.priorities.ShowSelectedPriority(); }
     void setPriority(int p) { core_.priorities.setPriority(p); }
@@ -148,9 +155,12 @@ private:
     void bindDisplay();
     void bindPlayer();
     void bindLists();
+    void bindSleep();
     void connectCommands();
     void connectTray();
     void openSettingsForFirstRun();
+    // The buttons' captions and faces.
+    void dressButtons();
     void focusPlaylist();
 
     KivaCore &core_;

@@ -37,16 +37,20 @@ SecondaryWindows::~SecondaryWindows()
 
 KivaMP3About *SecondaryWindows::showAbout()
 {
-    if (!about_)
+    if (!about_) {
         about_ = new KivaMP3About(versionMajor_, versionMinor_, settings_.get(keys::Website), owner_);
+        emit created(about_);
+    }
     bringBack(about_);
     return about_;
 }
 
 KivaMP3News *SecondaryWindows::showNews()
 {
-    if (!news_)
+    if (!news_) {
         news_ = new KivaMP3News(owner_);
+        emit created(news_);
+    }
     bringBack(news_);
     return news_;
 }
@@ -55,8 +59,10 @@ KivaMP3ID3 *SecondaryWindows::showId3(const QString &songPath)
 {
     if (songPath.isEmpty())
         return nullptr;
-    if (!id3_)
+    if (!id3_) {
         id3_ = new KivaMP3ID3(dialogs_, owner_);
+        emit created(id3_);
+    }
     bringBack(id3_);
     if (id3_->songPath() != songPath)
         id3_->showSong(songPath);

@@ -40,6 +40,10 @@ public:
     KivaMP3News *news() const;
     KivaMP3ID3 *id3() const;
 
+signals:
+    // A window was just made, before it shows.
+    void created(QWidget *window);
+
 private:
     int versionMajor_;
     int versionMinor_;

@@ -2,17 +2,37 @@
 
 #include "KivaCore.h"
 #include "appearance/KivaMP3Settings.h"
+#include "appearance/SkinControl.h"
+#include "appearance/WindowColors.h"
+#include "platform/ProgramEnvironment.h"
 #include "update/KivaMP3Update.h"
 #include "playlist/SongEntry.h"
+#include "search/KivaMP3Playlist2.h"
 #include "search/KivaMP3QuickSearch.h"
 
+#include <QWidget>
+
 namespace kiva {
+
+namespace {
+
+// The second window's place: at the right edge of the main window's frame.
+QPoint besideMain(const QWidget *main)
+{
+    const QRect frame = main->frameGeometry();
+    return {frame.x() + frame.width(), frame.y()};
+}
+
+} // namespace
 
 ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow)
     : core_(core),
       main_(mainWindow),
       small_(kVersionMajor, kVersionMinor, core.settings(), *core.platform().dialogs, mainWindow)
 {
+    QObject::connect(&small_, &SecondaryWindows::created, &small_,
+                     [this](QWidget *window) { followColors(window, core_.presets); });
+    QObject::connect(&core_.monitor, &PlaybackMonitor::dockWindows, main_, [this] { dockPlaylist2(); });
 }
 
 void ShellWindows::showId3ForCurrentEntry()
@@ -46,7 +66,8 @@ KivaMP3Update *ShellWindows::showUpdate()
 KivaMP3Settings *ShellWindows::showSettings()
 {
     if (!settings_)
-        settings_ = new KivaMP3Settings(core_.settings(), *core_.platform().dialogs, core_.settingsSession, main_);
+        settings_ = new KivaMP3Settings(core_.settings(), *core_.platform().dialogs, core_.settingsSession,
+                                        core_.presets, main_);
     settings_->present();
     return settings_;
 }
@@ -61,8 +82,75 @@ KivaMP3QuickSearch *ShellWindows::showQuickSearch(QChar typed)
     if (quickSearch_)
         quickSearch_->close();
     quickSearch_ = new KivaMP3QuickSearch(core_.search, typed, main_);
+    dressNarrow({quickSearch_->OKButton, quickSearch_->CancelButton});
+    followColors(quickSearch_, core_.presets);
     quickSearch_->present();
     return quickSearch_;
+}
+
+KivaMP3Playlist2 *ShellWindows::playlist2()
+{
+    if (!playlist2_) {
+        playlist2_ = new KivaMP3Playlist2(core_.playlist2, core_.playlists, core_.player, core_.fileName2, main_);
+        dressNarrow({playlist2_->BPLOpen, playlist2_->BPLSave});
+        followColors(playlist2_, core_.presets);
+    }
+    return playlist2_;
+}
+
+void ShellWindows::dressNarrow(std::initializer_list<SkinControl *> buttons)
+{
+    const ButtonFaces faces(core_.platform().environment->programDirectory());
+    for (SkinControl *b : buttons) {
+        QObject::connect(b, &SkinControl::imageFailed, &core_.status,
+                         [this](const QString &text) { core_.status.setText(text); });
+        b->dress(faces.narrow, faces.narrowOver);
+    }
+}
+
+void ShellWindows::showPlaylist2()
+{
+    KivaMP3Playlist2 *w = playlist2();
+    dockedAt_ = besideMain(main_);
+    // Placed by its client area: a window that never showed has no frame to
+    // place yet. It gets the same frame as the main window.
+    const QPoint frameToClient = main_->geometry().topLeft() - main_->frameGeometry().topLeft();
+    if (!w->testAttribute(Qt::WA_Resized))
+        w->adjustSize();
+    w->setGeometry(QRect(*dockedAt_ + frameToClient, w->size()));
+    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->show();
+}
+
+void ShellWindows::togglePlaylist2()
+{
+    if (playlist2()->isVisible()) {
+        playlist2_->hide();
+        core_.playlist2.hiddenFromMain();
+    } else {
+        core_.playlist2.shownFromMain();
+        showPlaylist2();
+    }
+    main_->activateWindow();
+    core_.playlists.requestFocus(1);
+}
+
+void ShellWindows::mainActivated()
+{
+    if (playlist2_ && core_.playlist2.ShowWithMain && !playlist2_->isVisible())
+        showPlaylist2();
+}
+
+void ShellWindows::dockPlaylist2()
+{
+    if (!playlist2_ || !playlist2_->isVisible())
+        return;
+    const QPoint place = besideMain(main_);
+    if (dockedAt_ != place)
+        playlist2_->move(place);
+    dockedAt_ = place;
+    if (main_->isMinimized() || !main_->isVisible())
+        playlist2_->hide();
 }
 
 } // namespace kiva

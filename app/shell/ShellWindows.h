@@ -3,16 +3,21 @@
 #include "SecondaryWindows.h"
 
 #include <QChar>
+#include <QPoint>
 #include <QPointer>
+#include <initializer_list>
+#include <optional>
 
 class QWidget;
 
 namespace kiva {
 
 class KivaCore;
+class KivaMP3Playlist2;
 class KivaMP3QuickSearch;
 class KivaMP3Settings;
 class KivaMP3Update;
+class SkinControl;
 
 // The windows beside the main one. Each is created on first use from the
 // core's pieces it shows, and only one of each exists at a time.
@@ -23,6 +28,15 @@ public:
     // Shows the settings window in front, creating it when it does not exist.
     KivaMP3Settings *showSettings();
     KivaMP3Settings *settings() const;
+
+    // The second playlist window, created hidden on first use.
+    KivaMP3Playlist2 *playlist2();
+    // The main window's button: shows the second window docked at the main
+    // window's right edge with list 2 active, or hides it with list 1 active.
+    void togglePlaylist2();
+    // The main window became the active window: the second window the user
+    // wants beside it shows again.
+    void mainActivated();
 
     // The update window: a view of the core's update session.
     KivaMP3Update *showUpdate();
@@ -39,12 +53,22 @@ public:
     KivaMP3QuickSearch *quickSearch() const;
 
 private:
+    void showPlaylist2();
+    // Keeps the visible second window at the main window's right edge, and
+    // hides it while the main window is minimised or in the tray.
+    void dockPlaylist2();
+    // Gives a window's buttons the narrow faces; a face that cannot be
+    // loaded is reported in the status line.
+    void dressNarrow(std::initializer_list<SkinControl *> buttons);
+
     KivaCore &core_;
     QWidget *main_;
     SecondaryWindows small_;
     QPointer<KivaMP3Settings> settings_;
     QPointer<KivaMP3Update> update_;
     QPointer<KivaMP3QuickSearch> quickSearch_;
+    QPointer<KivaMP3Playlist2> playlist2_;
+    std::optional<QPoint> dockedAt_; // where the second window was last docked
 };
 
 } // namespace kiva

@@ -37,6 +37,7 @@ Program SubMain(const platform::Platform &platform, platform::SettingsStore &set
         program.core->UpdaterPath = updaterPath;
         program.core->UpdatePending = false;
         program.core->PlayAtStart = options.playAtStart;
+        program.core->readPlaylistsAhead();
         program.window = std::make_unique<KivaMP3PlayerMain>(*program.core);
         KivaMP3PlayerMain *window = program.window.get();
         window->load(show);

@@ -1,6 +1,7 @@
 #include "BlockedFolder.h"
 #include "EnvScope.h"
 #include "TempDir.h"
+#include "appearance/ColorPresets.h"
 #include "appearance/KivaMP3Settings.h"
 #include "appearance/KivaMp3Tree.h"
 #include "platform/SettingsStore.h"
@@ -20,7 +21,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -75,6 +78,7 @@ protected:
     void set(const QString &key, const QString &value) { store.memory.values[{"Settings", key}] = value; }
 
     SettingsSession session;
+    ColorPresets presets{store, dialogs};
 
     // What the window hands over, recorded as it arrives.
     void listen(SettingsSession &to)
@@ -103,7 +107,7 @@ protected:
     KivaMP3Settings &open(SettingsSession &with, platform::SettingsStore &from)
     {
         delete window.data();
-        window = new KivaMP3Settings(from, dialogs, with);
+        window = new KivaMP3Settings(from, dialogs, with, presets);
         window->present();
         return *window;
     }
@@ -182,6 +186,8 @@ TEST_F(SettingsWindowTest, ShowsTheStoredSettings)
     set("NextUpdateCheck", "28.11.2004");
     set("ActivePreset", "2");
     store.memory.values[{"Preset2", "PresetName"}] = "Nacht";
+    // As the start-up does.
+    presets.LoadPreset("2", "PlayerMainSetColorAll");
 
     KivaMP3Settings &w = open();
     EXPECT_EQ(w.FWinampPath->text(), player);
@@ -198,7 +204,7 @@ TEST_F(SettingsWindowTest, ShowsTheStoredSettings)
     EXPECT_EQ(w.UpdateMode, 1);
     EXPECT_EQ(w.UpdateInterval, 60);
     EXPECT_EQ(w.UpdateIntervalRemind, 14);
-    EXPECT_EQ(session.ActivePresetNumber, "2");
+    EXPECT_EQ(w.FActivePreset->text(), "Nacht");
     EXPECT_EQ(w.FPresetList->currentItem()->text(), "Nacht");
     EXPECT_TRUE(store.writes.isEmpty());
 }
@@ -265,9 +271,10 @@ TEST_F(SettingsWindowTest, ControlsCarryTheirNamesAndCaptions)
         {"Label3", "Letzte erfolgreiche Überprüfung auf neue Version:"},
         {"Label15", "Letzter Status:"},
         {"Label4", "Nächste geplante Überprüfung auf neue Version:"},
-        {"LRed", "128"},
-        {"LGreen", "128"},
-        {"LBlue", "128"},
+        // The values of the role in the colour-type box, "Text".
+        {"LRed", "200"},
+        {"LGreen", "200"},
+        {"LBlue", "0"},
     };
     for (const auto &[name, caption] : labels) {
         SCOPED_TRACE(name);
@@ -591,6 +598,71 @@ TEST_F(SettingsWindowTest, RefusedValuesKeepTheWindowOpenWithTheReason)
     EXPECT_EQ(w.FStatus->text(), "Fehler: kein Player");
     // The player path is the program's to store, once a player answered.
     EXPECT_FALSE(store.writes.join('|').contains("WinampPath"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsWindowTest, TheColourTabIsAViewOfThePresets)
+{
+    configured();
+    // As the start-up does.
+    presets.LoadPreset("0", "PlayerMainSetColorAll");
+    KivaMP3Settings *w = &open();
+    EXPECT_EQ(w->LColorType->currentText(), "Text");
+    EXPECT_EQ(w->FActivePreset->text(), "- Default Preset -");
+    EXPECT_EQ(w->FTest->count(), 35);
+    EXPECT_EQ(w->FTest->item(0)->text(), "TextRed = 200");
+
+    w->SliderRed->setValue(7);
+    EXPECT_EQ(w->LRed->text(), "7");
+    EXPECT_EQ(w->FTest->item(0)->text(), "TextRed = 7");
+    EXPECT_EQ(presets.colors()[ColorRole::Text], colorValue(7, 200, 0));
+
+    // Choosing a role shows its values without changing any.
+    QTest::keyClick(w->LColorType, Qt::Key_Down);
+    EXPECT_EQ(w->LColorType->currentText(), "Hintergrund");
+    EXPECT_EQ(w->SliderGreen->value(), 38);
+    EXPECT_EQ(w->LGreen->text(), "38");
+    EXPECT_EQ(w->FTest->item(4)->text(), "BackgroundRed = 038");
+
+    w->FPresetSaveAs->setText("Mein");
+    w->BPresetSaveAs->click();
+    EXPECT_EQ(w->FPresetSaveAs->text(), "");
+    EXPECT_EQ(w->FActivePreset->text(), "Mein");
+    EXPECT_EQ(w->FStatus->text(), "Preset \"Mein\" wurde auf Preset1 gespeichert");
+    ASSERT_EQ(w->FPresetList->count(), 2);
+    EXPECT_EQ(w->FPresetList->currentItem()->text(), "Mein");
+    EXPECT_EQ(store.memory.get("Preset1", "Text", {}), "007 200 000");
+
+    // Opened again, the name box shows the active preset, so that
+    // "Preset speichern" keeps its name.
+    w->BCancel->click();
+    settle();
+    w = &open();
+    EXPECT_EQ(w->FActivePreset->text(), "Mein");
+    EXPECT_EQ(w->FPresetList->currentItem()->text(), "Mein");
+    EXPECT_EQ(w->SliderRed->value(), 7);
+    w->SliderBlue->setValue(9);
+    w->BPresetSave->click();
+    EXPECT_EQ(store.memory.get("Preset1", "PresetName", {}), "Mein");
+    EXPECT_EQ(store.memory.get("Preset1", "Text", {}), "007 200 009");
+
+    // A single click chooses, a double click loads.
+    const QRect first = w->FPresetList->visualItemRect(w->FPresetList->item(0));
+    QTest::mouseClick(w->FPresetList->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(w->FActivePreset->text(), "Mein");
+    QTest::mouseDClick(w->FPresetList->viewport(), Qt::LeftButton, {}, first.center());
+    EXPECT_EQ(w->FActivePreset->text(), "- Default Preset -");
+    EXPECT_EQ(w->SliderBlue->value(), 0);
+
+    w->FPresetList->setCurrentRow(1);
+    dialogs.answers.push_back(platform::MessageAnswer::Yes);
+    w->BPresetDelete->click();
+    EXPECT_EQ(w->FPresetList->count(), 1);
+    EXPECT_EQ(w->FPresetList->currentRow(), 0);
+    EXPECT_EQ(store.memory.get("Preset1", "PresetName", "<none>"), "<none>");
 }
 
 } // namespace

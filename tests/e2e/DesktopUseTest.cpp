@@ -242,7 +242,8 @@ TEST(DesktopUse, QtsOwnDialogsSpeakGerman)
     const std::optional<WindowId> dialog =
         x.waitForWindowOf(app.pid(), QStringLiteral("^Playliste öffnen$"), kUiMs);
     ASSERT_TRUE(dialog.has_value()) << "no file dialog";
-    EXPECT_TRUE(x.findText(*dialog, QStringLiteral("Suchen in:")).has_value());
+    // Mapped is not yet drawn: the button opens the dialog as it is pressed.
+    EXPECT_TRUE(waitUntil([&] { return x.findText(*dialog, QStringLiteral("Suchen in:")).has_value(); }, kUiMs));
     EXPECT_TRUE(x.findText(*dialog, QStringLiteral("Abbrechen")).has_value());
     EXPECT_FALSE(x.findText(*dialog, QStringLiteral("Look in:")).has_value());
 }

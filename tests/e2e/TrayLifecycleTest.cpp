@@ -140,12 +140,11 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
                            QStringLiteral("143")})
                     .ok());
     std::optional<Rect> placed;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            placed = x.geometry(*main);
-            return placed && placed->x >= 211 && placed->x < 260 && placed->y >= 143 && placed->y < 200;
-        },
-        kUiMs));
+    const auto whereMoved = [&] {
+        placed = x.geometry(*main);
+        return placed && placed->x >= 211 && placed->x < 260 && placed->y >= 143 && placed->y < 200;
+    };
+    ASSERT_TRUE(waitUntil(whereMoved, kUiMs));
 
     // Change the playlist: "Playliste erstellen" rebuilds it from the music folder.
     const std::optional<Rect> button = x.findText(*main, QStringLiteral("Playliste erstellen"));
@@ -173,9 +172,10 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
     EXPECT_TRUE(waitUntil([&] { return x.viewable(*main) && x.activeWindow() == *main; }, kUiMs))
         << "a click on the tray icon did not bring the minimised window back to the front";
     EXPECT_FALSE(x.property(*main, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("HIDDEN")));
-    // The place the window leaves from is the one written on exit.
-    placed = x.geometry(*main);
-    ASSERT_TRUE(placed.has_value());
+    // Back where it was moved to (it may map first where the window manager
+    // likes and be moved back a moment later); the place the window leaves
+    // from is the one written on exit.
+    ASSERT_TRUE(waitUntil(whereMoved, kUiMs)) << "the window came back from the tray elsewhere";
     minimiseToTray();
     if (HasFatalFailure())
         return;

@@ -110,6 +110,13 @@ XSession::XSession(bool withTray) : dir_(QDir::tempPath() + QStringLiteral("/kiv
         QDir(dir_.path()).mkpath(QLatin1String(sub));
     ::chmod(QFile::encodeName(dir_.path() + QStringLiteral("/run")).constData(), 0700);
 
+    QDir(dir_.path()).mkpath(QStringLiteral("bus"));
+    bus_ = std::make_unique<test::PrivateSystemBus>(dir_.filePath(QStringLiteral("bus")),
+                                                    QStringLiteral(E2E_FAKE_LOGIND));
+    if (!bus_->error().isEmpty()) {
+        error_ = QStringLiteral("no private system bus: ") + bus_->error();
+        return;
+    }
     if (!startServer())
         return;
     wm_ = std::make_unique<Child>(QStringLiteral("openbox"), QStringLiteral("openbox"),
@@ -147,6 +154,7 @@ XSession::~XSession()
     tray_.reset();
     wm_.reset();
     xvfb_.reset();
+    bus_.reset();
 }
 
 bool XSession::startServer()
@@ -216,7 +224,14 @@ QProcessEnvironment XSession::clientEnvironment() const
     // Leak reports of the system libraries at exit would turn a clean exit
     // into a failure; memory errors still abort.
     env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    return env;
+    if (!bus_) {
+        // No private bus came up: nothing the session starts may find a
+        // system bus or systemctl.
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + root + QStringLiteral("/no-bus"));
+        env.insert(QStringLiteral("PATH"), root + QStringLiteral("/no-path"));
+        return env;
+    }
+    return bus_->environment(env);
 }
 
 CommandResult XSession::run(const QString &program, const QStringList &args, int timeoutMs) const
@@ -391,6 +406,21 @@ std::optional<Rect> XSession::findText(WindowId w, const QString &text, const QS
         return std::nullopt;
     }
     return Rect{n[0].toInt(), n[1].toInt(), n[2].toInt(), n[3].toInt()};
+}
+
+std::optional<std::pair<int, int>> XSession::textAt(WindowId w, const QString &text) const
+{
+    const std::optional<Rect> g = geometry(w);
+    const std::optional<Rect> box = g ? findText(w, text) : std::nullopt;
+    if (!box)
+        return std::nullopt;
+    return std::make_pair(g->x + box->centerX(), g->y + box->centerY());
+}
+
+bool XSession::clickText(WindowId w, const QString &text, int button) const
+{
+    const std::optional<std::pair<int, int>> at = textAt(w, text);
+    return at && click(at->first, at->second, button);
 }
 
 bool XSession::activate(WindowId w) const

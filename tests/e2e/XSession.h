@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "PrivateSystemBus.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +32,12 @@ inline constexpr int kUiMs = 20000;
 inline std::string str(const QString &s)
 {
     return s.toStdString();
+}
+
+// Lines joined for a failure message.
+inline std::string joined(const QStringList &lines)
+{
+    return lines.join(QStringLiteral(" | ")).toStdString();
 }
 
 struct CommandResult {
@@ -77,6 +85,9 @@ private:
 };
 
 // Xvfb on a display number it picks itself, openbox, and (optionally) trayer.
+// Its clients see a system bus of the session's own and a recording
+// systemctl first on PATH: a program asked to switch the machine off reaches
+// nothing real.
 class XSession {
 public:
     explicit XSession(bool withTray);
@@ -93,6 +104,7 @@ public:
     QString dir() const { return dir_.path(); }
     // The environment of an X client of this session, with a home of its own.
     QProcessEnvironment clientEnvironment() const;
+    test::PrivateSystemBus &systemBus() { return *bus_; }
 
     CommandResult run(const QString &program, const QStringList &args, int timeoutMs = 10000) const;
     CommandResult xdotool(const QStringList &args) const { return run(QStringLiteral("xdotool"), args); }
@@ -121,6 +133,9 @@ public:
     // window), found in a picture of it; in the application's font, or in
     // the fixed-pitch family given.
     std::optional<Rect> findText(WindowId w, const QString &text, const QString &monospaceFamily = {}) const;
+    // The centre of that caption, in root coordinates.
+    std::optional<std::pair<int, int>> textAt(WindowId w, const QString &text) const;
+    bool clickText(WindowId w, const QString &text, int button = 1) const;
     bool activate(WindowId w) const;
     bool key(const QString &keys) const;
 
@@ -133,6 +148,7 @@ private:
     QTemporaryDir dir_;
     QString display_;
     QString error_;
+    std::unique_ptr<test::PrivateSystemBus> bus_;
     std::unique_ptr<Child> xvfb_;
     std::unique_ptr<Child> wm_;
     std::unique_ptr<Child> tray_;

@@ -54,14 +54,13 @@ protected:
     WinampModule &winamp = core.winamp;
     Transport &transport = core.transport;
     PlaybackMonitor &monitor = core.monitor;
-    int shutdowns = 0;
+    const int &shutdowns = rig.power.powerOffs; // the machine switched off
     int shuffleOffShown = 0;
     int sliderMax = -1;
     int sliderValue = -1;
 
     MonitorTest()
     {
-        QObject::connect(&monitor, &PlaybackMonitor::shutdownRequested, [this] { ++shutdowns; });
         QObject::connect(&state, &PlayerState::shuffleChanged, [this](bool on) { shuffleOffShown += on ? 0 : 1; });
         QObject::connect(&monitor, &PlaybackMonitor::positionRangeChanged, [this](int v) { sliderMax = v; });
         QObject::connect(&monitor, &PlaybackMonitor::positionChanged, [this](int v) { sliderValue = v; });
@@ -275,6 +274,9 @@ TEST_F(MonitorTest, SecondListCanShutDownAtItsEnd)
     player.state = State::Stopped;
     monitor.tick();
     EXPECT_EQ(shutdowns, 1);
+    // A system that refused leaves the program running: it asks again.
+    monitor.tick();
+    EXPECT_EQ(shutdowns, 2);
 
     // Without the box the end of list 2 only stops.
     state.setShutdownOnPL2End(false);
@@ -282,7 +284,7 @@ TEST_F(MonitorTest, SecondListCanShutDownAtItsEnd)
     monitor.tick();
     EXPECT_EQ(state.PlayMode, 0);
     EXPECT_EQ(status.text(), "Playlistende erreicht - Playmodus gestoppt.");
-    EXPECT_EQ(shutdowns, 1);
+    EXPECT_EQ(shutdowns, 2);
 }
 
 } // namespace

@@ -25,8 +25,10 @@ TEST(PlaylistLines, LineEndsAndTheLastLine)
         {"a\rb\r\n", {"a\rb"}},          // a lone CR is part of the line
         {"a\r\r\n", {"a\r"}},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(splitPlaylistLines(c.bytes), c.lines) << c.bytes.toStdString();
+        EXPECT_EQ(splitPlaylistLinesKept(c.bytes), c.lines) << c.bytes.toStdString();
+    }
 }
 
 TEST(PlaylistLines, NonAsciiDecodesForDisplay)
@@ -57,6 +59,7 @@ TEST(PlaylistLines, AnyBytesSurviveReadAndWrite)
     for (const QByteArray &line : samples) {
         const QByteArray file = line + "\r\n";
         EXPECT_EQ(joinPlaylistLines(splitPlaylistLines(file)), file) << line.toHex().toStdString();
+        EXPECT_EQ(joinPlaylistLines(splitPlaylistLinesKept(file)), file) << line.toHex().toStdString();
     }
 
     // And random bytes without line breaks, many times over.
@@ -70,6 +73,42 @@ TEST(PlaylistLines, AnyBytesSurviveReadAndWrite)
         }
         ASSERT_EQ(encodeLine(decodeLine(line)), line) << line.toHex().toStdString();
     }
+}
+
+// Files of pieces that matter to decoding and splitting: multi-byte
+// characters, byte order marks, every kind of line end and, unless the file
+// is to stay valid UTF-8, bytes that are none.
+TEST(PlaylistLines, KeptLinesAreTheLinesOfAnyFile)
+{
+    const std::vector<QByteArray> valid = {"/m/", "a", "Lied ", "\xc3\xbc", "\xe2\x80\x93", "\xf0\x9f\x8e\xb5",
+                                           "\xef\xbb\xbf", "\r\n", "\n", "\r", ":5", QByteArray("\0", 1)};
+    const std::vector<QByteArray> invalid = {"\xfc", "\x80", "\xc0\xaf", "\xed\xa0\x80", "\xe2\x82"};
+    QRandomGenerator rng(815);
+    for (int round = 0; round < 600; ++round) {
+        const bool keepValid = round % 2 == 0;
+        QByteArray file;
+        for (int n = int(rng.bounded(0, 60)); n > 0; --n) {
+            const bool bad = !keepValid && rng.bounded(8) == 0;
+            const std::vector<QByteArray> &from = bad ? invalid : valid;
+            file += from[rng.bounded(int(from.size()))];
+        }
+        ASSERT_EQ(splitPlaylistLinesKept(file), splitPlaylistLines(file)) << file.toHex().toStdString();
+    }
+}
+
+TEST(PlaylistLines, KeptLinesBehaveAsTheirOwnStrings)
+{
+    QStringList lines = splitPlaylistLinesKept("/m/eins.mp3:5\r\n/m/zwei.mp3:4\r\n/m/drei.mp3:3\r\n");
+    ASSERT_EQ(lines.size(), 3);
+    // Handed to C interfaces, a line ends where it ends.
+    const QString first = lines[0];
+    EXPECT_EQ(first.utf16()[first.size()], 0);
+    const QString copy = lines[1];
+    lines[1][0] = u'X';
+    lines[0].append(QStringLiteral("ZZZ"));
+    lines[2].chop(2);
+    EXPECT_EQ(lines, QStringList({"/m/eins.mp3:5ZZZ", "Xm/zwei.mp3:4", "/m/drei.mp3"}));
+    EXPECT_EQ(copy, "/m/zwei.mp3:4");
 }
 
 TEST(PlaylistLines, WritingEndsEveryLineWithCrLf)

@@ -110,6 +110,47 @@ TEST_F(PlaylistsTest, BadLinesFailWithTheirZeroBasedLineNumber)
     }
 }
 
+// The read at start holds its strings over one kept block; whatever the file,
+// it finds what the ordinary read finds.
+TEST_F(PlaylistsTest, KeptReadFindsWhatTheOrdinaryReadFinds)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype badLine;
+    };
+    const std::vector<Case> cases = {
+        {"/musik/A.mp3:5\r\n/musik/Gr\xc3\xbc\xc3\x9f" "e.mp3:3\n/musik/B.mp3:0", -1},
+        {"\xef\xbb\xbf/musik/A.mp3:5\r\n", 0}, // a byte order mark keeps the path from starting with "/"
+        {"/musik/M\xfcller.mp3:5\r\n/musik/B.mp3:4\r\n", -1},
+        {"/musik/A.mp3:5\r\n/musik/Fehler: kein Fehler.mp3:5\r\n", 1},
+        {"/musik/A.mp3:5\r\n\r\n/musik/B.mp3:5\r\n", 1},
+        {"/musik/A.mp3:5\r\n/ab.mp3:5\r\n", 1},
+        {"", -1},
+    };
+    for (const Case &c : cases) {
+        const QString file = dir.write("list.txt", c.bytes);
+        const PlaylistRead own = readPlaylistFile(file, PathStyle::Posix, clock, LineStorage::Own);
+        const PlaylistRead kept = readPlaylistFile(file, PathStyle::Posix, clock, LineStorage::KeptBlock);
+        EXPECT_EQ(own.badLine, c.badLine) << c.bytes.toStdString();
+        EXPECT_EQ(kept.badLine, own.badLine) << c.bytes.toStdString();
+        EXPECT_EQ(kept.badLineReason, own.badLineReason) << c.bytes.toStdString();
+        EXPECT_EQ(kept.lines, own.lines) << c.bytes.toStdString();
+        EXPECT_EQ(kept.names, own.names) << c.bytes.toStdString();
+        EXPECT_TRUE(kept.unreadable.isEmpty());
+    }
+    const QString missing = dir.file("missing.txt");
+    EXPECT_EQ(readPlaylistFile(missing, PathStyle::Posix, clock, LineStorage::KeptBlock).unreadable,
+              readPlaylistFile(missing, PathStyle::Posix, clock, LineStorage::Own).unreadable);
+
+    // The songs of an M3U playlist are no kept text: their names outlive them.
+    const QString m3u = dir.write("liste.m3u", "#EXTM3U\n/musik/A.mp3\n");
+    PlaylistRead read = readPlaylistFile(m3u, PathStyle::Posix, clock, LineStorage::KeptBlock);
+    EXPECT_EQ(read.lines, QStringList{"/musik/A.mp3:5"});
+    const QStringList names = read.names;
+    read = {};
+    EXPECT_EQ(names, QStringList{"A"});
+}
+
 TEST_F(PlaylistsTest, FilesThatCannotBeReadLeaveTheListsAsTheyWere)
 {
     ASSERT_EQ(mkfifo(dir.file("pipe.txt").toLocal8Bit().constData(), 0600), 0);

@@ -123,8 +123,8 @@ TEST_F(QuickSearchWindowTest, TheWindowOpensFreshWithTheTypedCharacter)
         EXPECT_EQ(first->RSearchMode[size_t(i)]->text(), captions[i]);
         EXPECT_EQ(first->RSearchMode[size_t(i)]->isChecked(), i == 0);
     }
-    EXPECT_EQ(first->findChild<QPushButton *>("OKButton")->text(), "OK");
-    EXPECT_EQ(first->findChild<QPushButton *>("CancelButton")->text(), "Abbrechen");
+    EXPECT_EQ(first->findChild<SkinControl *>("OKButton")->text(), "OK");
+    EXPECT_EQ(first->findChild<SkinControl *>("CancelButton")->text(), "Abbrechen");
 
     // Escape on an option button closes without searching.
     const QString before = w->FStatus->text();

@@ -1,6 +1,7 @@
 #include "UnnamedControls.h"
 #include "ShellFixture.h"
 #include "appearance/KivaMP3Settings.h"
+#include "search/KivaMP3Playlist2.h"
 #include "search/KivaMP3QuickSearch.h"
 #include "shell/KivaMP3About.h"
 #include "shell/KivaMP3ID3.h"
@@ -31,6 +32,7 @@ TEST_F(AccessibilityTest, EveryControlOfEveryWindowHasAName)
         {"ID3", small.showId3(dir.write("a.mp3", "x"))},
         {"update", main->windows().showUpdate()},
         {"quick search", main->windows().showQuickSearch(QChar('A'))},
+        {"playlist 2", main->windows().playlist2()},
     };
     for (const auto &[what, window] : windows) {
         ASSERT_NE(window, nullptr) << what;

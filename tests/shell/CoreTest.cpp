@@ -36,6 +36,29 @@ TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
     EXPECT_EQ(rig.playerWindow.volume, 99);
 }
 
+// Files read ahead while the windows are built are shown only when the
+// settings still name them once the start-up sequence reads them.
+TEST(Core, PlaylistsReadAheadAreShownOnlyWhileTheSettingsNameThem)
+{
+    test::TempDir dir;
+    test::CoreRig rig;
+    KivaCore &core = rig.core;
+    const QString first = dir.write("eins.txt", "/m/Eins.mp3:5\r\n");
+    const QString second = dir.write("zwei.txt", "/m/Zwei.mp3:5\r\n/m/Drei.mp3:4\r\n");
+    rig.settings.values[{"Settings", "PlaylistFile"}] = first;
+    rig.settings.values[{"Settings", "PlaylistFile2"}] = first;
+    core.readPlaylistsAhead();
+    rig.settings.values[{"Settings", "PlaylistFile"}] = second;
+
+    core.readPlayerSettings();
+    int step = 0;
+    core.startPlayerAndPlaylists(step);
+    EXPECT_EQ(core.playlists.SongList, QStringList({"/m/Zwei.mp3:5", "/m/Drei.mp3:4"}));
+    EXPECT_EQ(core.playlists.TitleList, QStringList({"Zwei", "Drei"}));
+    EXPECT_EQ(core.playlists.SongList2, QStringList{"/m/Eins.mp3:5"});
+    EXPECT_EQ(core.fileName1.text(), second);
+}
+
 TEST(Core, TheTrayTooltipFollowsTheSongThatStartsWhileTheIconIsThere)
 {
     test::CoreRig rig;

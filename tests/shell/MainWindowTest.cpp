@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, ControlsMenusAndKeys)
                            Named{"BPlaylist2", "Playliste 2 anzeigen"}, Named{"BLast", "Previous"},
                            Named{"BStop", "Stop"}, Named{"BPlay", "Play"}, Named{"BPause", "Pause"},
                            Named{"BNext", "Next"}}) {
-        auto *b = w->findChild<QPushButton *>(n.name);
+        auto *b = w->findChild<SkinControl *>(n.name);
         ASSERT_NE(b, nullptr) << n.name;
         EXPECT_EQ(b->text(), QString::fromUtf8(n.text));
     }
@@ -355,7 +355,7 @@ TEST_F(MainWindowTest, ControlsMenusAndKeys)
     EXPECT_EQ(w->MenuDatei->title(), "&Datei");
     EXPECT_EQ(w->MenuSetPrioHead->title(), "Priorität &setzen");
     EXPECT_EQ(w->FSleepmodeTime->count(), 9);
-    EXPECT_EQ(w->core().rememberedSleepTime, "20 min");
+    EXPECT_EQ(w->core().sleep.SleepTimeText, "20 min");
     EXPECT_EQ(w->findChild<QWidget *>("FPrio(5)"), w->FPrio[5]);
     EXPECT_EQ(w->findChild<QWidget *>("PL(2)"), w->PL[2]);
 
@@ -390,6 +390,47 @@ TEST_F(MainWindowTest, SettingsHandOverThroughFuncSetEnv)
     EXPECT_EQ(w->core().winamp.WinampPath, "/opt/player");
     EXPECT_EQ(w->FBrowsePath->text(), "/x, /y, /z");
     EXPECT_EQ(w->core().musicRoots, QStringList({"/x", "/y", "/z"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, SleepModeFromTheWindowSwitchesTheComputerOff)
+{
+    auto w = startWithSongs();
+    EXPECT_EQ(w->TimerSleepmode, &w->core().sleep.TimerSleepmode);
+    EXPECT_FALSE(w->TimerSleepmode->isActive());
+    EXPECT_FALSE(w->FSleepmode->isChecked());
+
+    // "1 min" chosen in the box, then a click on the caption beside the check box.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(w->FSleepmodeTime, Qt::Key_Up);
+    ASSERT_EQ(w->FSleepmodeTime->currentText(), "1 min");
+    EXPECT_EQ(w->core().sleep.SleepTimeText, "1 min");
+    EXPECT_FALSE(w->TimerSleepmode->isActive());
+    QTest::mouseClick(w->LabelSleep, Qt::LeftButton);
+    EXPECT_TRUE(w->FSleepmode->isChecked());
+    EXPECT_EQ(w->LSleepmode->text(), "Herunterfahren in 1 min");
+    EXPECT_TRUE(w->TimerSleepmode->isActive());
+    w->core().sleep.tick();
+    EXPECT_EQ(power.powerOffs, 1);
+    EXPECT_TRUE(w->FSleepmode->isChecked());
+
+    // Off by the box itself: the label empties and nothing more is asked.
+    w->FSleepmode->click();
+    EXPECT_FALSE(w->FSleepmode->isChecked());
+    EXPECT_EQ(w->LSleepmode->text(), "");
+    EXPECT_FALSE(w->TimerSleepmode->isActive());
+
+    // A typed time that is none of the nine arms nothing.
+    w->FSleepmodeTime->setEditText("7 min");
+    w->FSleepmode->click();
+    EXPECT_TRUE(w->FSleepmode->isChecked());
+    EXPECT_FALSE(w->TimerSleepmode->isActive());
+    EXPECT_EQ(w->LSleepmode->text(), "");
+    EXPECT_EQ(w->FSleepmodeTime->count(), 9);
+    EXPECT_EQ(power.powerOffs, 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "CoreRig.h"
 #include "TempDir.h"
+#include "appearance/SkinControl.h"
 #include "playlist/SongListView.h"
 #include "shell/KivaCore.h"
 #include "shell/MainWindow.h"
@@ -35,6 +36,8 @@ protected:
 
     Program program;
 
+    // The program lies where the build put it, with its button faces.
+    ShellTest() { environment.directory = QStringLiteral(KIVA_PROGRAM_DIR); }
     ~ShellTest() override { stop(); }
 
     // The program as the entry starts it; it lives until the next start or

@@ -58,6 +58,32 @@ TEST_F(StartupTest, ShowsPlaylistOneWithItsLoadStatus)
         EXPECT_NE(w->findChild<QWidget *>(name), nullptr) << name;
 }
 
+// A list of many thousand songs: the stored entry is selected and in view,
+// whether the window shows at start or comes back from the tray later.
+TEST_F(StartupTest, StoredEntryOfALargeListIsInView)
+{
+    configured();
+    QByteArray bytes;
+    for (int i = 0; i < 50000; ++i)
+        bytes += "/musik/a/Lied " + QByteArray::number(i) + ".mp3:5\r\n";
+    set("PlaylistFile", dir.write("gross.txt", bytes));
+    set("CurrentPlaylistPosition", "40000");
+    for (const QString &words : {QString(), QStringLiteral("-start")}) {
+        auto w = start(words);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->isVisible(), words.isEmpty());
+        w->restoreFromTray();
+        const QModelIndex current = w->FPlaylist->currentIndex();
+        EXPECT_EQ(current.row(), 40000);
+        EXPECT_EQ(w->core().playlists.selectedRows(1), QList<int>{40000});
+        EXPECT_EQ(current.data().toString(), "40001. Lied 40000");
+        EXPECT_TRUE(w->FPlaylist->viewport()->rect().contains(w->FPlaylist->visualRect(current)))
+            << words.toStdString();
+        EXPECT_TRUE(w->FStatus->text().startsWith("Playliste 1 aus Datei geladen in "));
+        EXPECT_TRUE(w->FStatus->text().endsWith(" s  ----->>>  50000 Songs"));
+    }
+}
+
 TEST_F(StartupTest, PlaylistTwoIsReadAndItsStatusWins)
 {
     configured();

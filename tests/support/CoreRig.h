@@ -9,6 +9,7 @@
 #include "platform/doubles/ManualTicker.h"
 #include "platform/doubles/MemorySettingsStore.h"
 #include "platform/doubles/RecordingLauncher.h"
+#include "platform/doubles/RecordingPower.h"
 #include "platform/doubles/RecordingSessionBus.h"
 #include "platform/doubles/ScriptedDialogs.h"
 #include "platform/doubles/ScriptedMp3Probe.h"
@@ -23,7 +24,7 @@ struct PlatformDoubles {
     explicit PlatformDoubles(platform::PlayerWindowApi *player = nullptr)
         : platform{&dialogs, &clock,    &environment, player ? player : &playerWindow,
                    &random,  &mp3probe, &tray,        &launcher,
-                   &tcp,     &downloadTimer, &updateCheckTimer}
+                   &power,   &tcp,      &downloadTimer, &updateCheckTimer}
     {
         platform.sessionBus = &sessionBus;
     }
@@ -37,6 +38,7 @@ struct PlatformDoubles {
     platform::ScriptedMp3Probe mp3probe;
     platform::FakeTrayIcon tray;
     platform::RecordingLauncher launcher;
+    platform::RecordingPower power;
     platform::FakeTcpClient tcp;
     platform::ManualTicker downloadTimer;
     platform::ManualTicker updateCheckTimer;

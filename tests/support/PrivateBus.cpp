@@ -4,12 +4,14 @@
 
 namespace kiva::test {
 
-PrivateBus::PrivateBus()
+PrivateBus::PrivateBus(const QString &configFile)
 {
+    const QStringList bus = configFile.isEmpty()
+                                ? QStringList{QStringLiteral("--session"), QStringLiteral("--address=unix:dir=") + dir_.path()}
+                                : QStringList{QStringLiteral("--config-file=") + configFile};
     daemon_.setProgram(QStringLiteral("dbus-daemon"));
-    daemon_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                          QStringLiteral("--print-address=1"),
-                          QStringLiteral("--address=unix:dir=") + dir_.path()});
+    daemon_.setArguments(bus + QStringList{QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                           QStringLiteral("--print-address=1")});
     daemon_.setProcessChannelMode(QProcess::SeparateChannels);
     daemon_.start();
     if (!daemon_.waitForStarted(10000)) {

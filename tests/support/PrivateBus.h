@@ -8,9 +8,10 @@ namespace kiva::test {
 
 // A session bus of the test's own: a dbus-daemon started here, listening in
 // a private directory, and ended with this object (by its own process).
+// Given a configuration file, the daemon runs the bus that file describes.
 class PrivateBus {
 public:
-    PrivateBus();
+    explicit PrivateBus(const QString &configFile = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
