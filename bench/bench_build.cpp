@@ -204,7 +204,7 @@ int main(int argc, char **argv)
     std::printf("  find -iname '*.mp3':           %8.1f ms  (%lld songs)\n", findTime * 1000,
                 static_cast<long long>(found));
     std::printf("  build (walk, sort, display):  %8.1f ms  (%lld entries; %s)\n", build * 1000,
-                static_cast<long long>(lists.SongList.size()), qPrintable(buildStatus));
+                static_cast<long long>(built), qPrintable(buildStatus));
     std::printf("  of which the walk alone:      %8.1f ms\n", walkOnly * 1000);
     std::printf("  ratio build/find:             %8.2f x\n", build / findTime);
     std::printf("  update:                       %8.1f ms  (%s)\n", update * 1000, qPrintable(updateStatus));

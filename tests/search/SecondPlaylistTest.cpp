@@ -96,7 +96,7 @@ TEST_F(SecondPlaylistTest, DropsShowWhereTheyLandedAndRedisplayListTwo)
     EXPECT_EQ(two.status.text(), "x: 45 / y: 15 ---> 0 effect: 2");
     ASSERT_EQ(rig.dialogs.messageTexts(), QStringList{"Geht noch ned... :-("});
     EXPECT_EQ(rig.dialogs.messages[0].buttons, platform::MessageButtons::Ok);
-    EXPECT_EQ(rig.dialogs.messages[0].title, platform::kProgramTitle);
+    EXPECT_EQ(rig.dialogs.messages[0].title, "KivaMP3Player");
     EXPECT_EQ(lists.SongList2.size(), 3);
 
     two.drop("Text aus einem anderen Programm", 0, 1, 45, 15);
