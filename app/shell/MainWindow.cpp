@@ -635,9 +635,11 @@ void KivaMP3PlayerMain::restoreFromTray()
     if (wasHidden && hiddenAt_ && windowHandle()) {
         // A window manager places a window that maps anew as it likes,
         // unless the window names its own place (a position set, even to
-        // where it is). Named, it maps first, still minimised if it was:
-        // leaving that state maps it at once, before its place is told.
+        // where it is). The minimised state goes before it maps: mapped
+        // minimised, it would carry a minimised mark that the window manager
+        // does not always take back when the window comes up.
         windowHandle()->setPosition(windowHandle()->position());
+        setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
     }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

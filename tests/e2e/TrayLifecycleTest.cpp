@@ -171,7 +171,12 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
     ASSERT_TRUE(x.clickTrayIcon(app.pid(), 1));
     EXPECT_TRUE(waitUntil([&] { return x.viewable(*main) && x.activeWindow() == *main; }, kUiMs))
         << "a click on the tray icon did not bring the minimised window back to the front";
-    EXPECT_FALSE(x.property(*main, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("HIDDEN")));
+    // The window manager may clear the minimised state a moment after it
+    // gave the window the keyboard.
+    EXPECT_TRUE(waitUntil(
+        [&] { return !x.property(*main, QStringLiteral("_NET_WM_STATE")).contains(QLatin1String("HIDDEN")); },
+        kUiMs))
+        << "the window came back from the tray still marked as minimised";
     // Back where it was moved to (it may map first where the window manager
     // likes and be moved back a moment later); the place the window leaves
     // from is the one written on exit.
