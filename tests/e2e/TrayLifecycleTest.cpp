@@ -108,6 +108,15 @@ TEST(TrayLifecycle, HiddenStartPlaysAndTrayClickBringsWindowToFront)
     ASSERT_FALSE(title.isEmpty());
     const std::optional<Rect> shown = x.findText(*main, title, QStringLiteral("DejaVu Sans Mono"));
     EXPECT_TRUE(shown.has_value()) << "the display does not show \"" << str(title) << "\"";
+    // The names differ in one digit: another song's name must not be found
+    // there, or the look-up above proves nothing.
+    for (const QString &song : home.songs) {
+        const QString other = QFileInfo(song).completeBaseName();
+        if (other != title) {
+            EXPECT_FALSE(x.findText(*main, other, QStringLiteral("DejaVu Sans Mono")).has_value())
+                << "the display also passes for \"" << str(other) << "\"";
+        }
+    }
 }
 
 // Minimising hides the window from the window list; Exit from the tray menu

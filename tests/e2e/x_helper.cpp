@@ -76,7 +76,10 @@ bool matchesAt(const std::vector<int> &lum, int width, int ox, int oy, const std
     return badNear * 5 <= nearGaps.size();
 }
 
-int findText(const QImage &shot, const QString &text, bool printBox, const QFont &font)
+// inkAlpha: how covered a pixel of the drawn text must be to count as ink.
+// A small fixed-pitch text has few fully covered pixels; the half covered
+// ones are what tell its digits apart.
+int findText(const QImage &shot, const QString &text, bool printBox, const QFont &font, int inkAlpha = 230)
 {
     const QFontMetrics fm(font);
     const QRect box = fm.boundingRect(text).adjusted(-2, -2, 2, 2);
@@ -115,7 +118,7 @@ int findText(const QImage &shot, const QString &text, bool printBox, const QFont
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) {
             const int a = qAlpha(tmpl.pixel(x, y));
-            if (a >= 230)
+            if (a >= inkAlpha)
                 ink.push_back({x - left, y - top});
             else if (a == 0 && clearAround(x, y))
                 gaps.push_back({x - left, y - top});
@@ -192,7 +195,7 @@ int main(int argc, char **argv)
             font = family.resolve(font); // the rest as the widget inherits it
         }
         const QImage shot = grabWindow(args[2]);
-        return shot.isNull() ? 2 : findText(shot, args[3], true, font);
+        return shot.isNull() ? 2 : findText(shot, args[3], true, font, args.size() == 5 ? 160 : 230);
     }
     std::fputs("usage: tray | grab WID FILE | findtext WID TEXT | findbox WID TEXT [FAMILY]\n", stderr);
     return 2;

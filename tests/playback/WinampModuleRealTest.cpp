@@ -97,8 +97,10 @@ TEST_F(RealWinamp, PlaysPausesSeeksAndStopsTheLastAppendedSong)
     EXPECT_EQ(query(2), 1);
 
     EXPECT_EQ(module.JumpToTime(75, 250), 1);
-    const double at = raw.get(QStringLiteral("time-pos")).toDouble();
-    EXPECT_GE(at, 75.2);
+    // The player answers the seek before it has moved there.
+    double at = 0;
+    EXPECT_TRUE(test::waitUntil([&] { return (at = raw.get(QStringLiteral("time-pos")).toDouble()) >= 75.2; }, 3000))
+        << at;
     EXPECT_LT(at, 76.0);
     EXPECT_GE(query(4), 75250);
 

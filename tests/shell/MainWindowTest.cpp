@@ -724,6 +724,7 @@ TEST_F(MainWindowTest, DoubleClickInTheListSwitchesToListOneAndPlays)
         EXPECT_FALSE(w->PL[2]->isChecked());
         EXPECT_EQ(w->core().player.CurrentIndex1, c.played);
         EXPECT_EQ(w->core().player.PlayMode, 1);
+        ASSERT_FALSE(playerWindow.playlist.isEmpty()) << "nothing reached the player";
         EXPECT_EQ(playerWindow.playlist.last(), w->core().playlists.SongList[c.played].chopped(2));
     }
 }
@@ -823,8 +824,13 @@ TEST_F(MainWindowTest, NextWithShuffleOnPlaysTheDrawnSong)
     auto w = startWithSongs();
     for (const char *name : {"BNext", "MenuNext"}) {
         SCOPED_TRACE(name);
+        // Each case starts from the same place: nothing it checks may be left
+        // over from the case before.
         w->core().player.setShuffle(true);
         w->core().player.CurrentIndex1 = 1;
+        w->core().playlists.SelectSong(1, 1);
+        playerWindow.playlist.clear();
+        w->FTest->clear();
         random.numbers = {0.5, 0.3, 0.1, 0.99}; // Drittes (priority 1) loses, Erstes Lied wins
         random.drawn = 0;
         if (auto *b = w->findChild<QAbstractButton *>(name))
@@ -834,7 +840,7 @@ TEST_F(MainWindowTest, NextWithShuffleOnPlaysTheDrawnSong)
         EXPECT_EQ(random.drawn, 4);
         EXPECT_EQ(w->core().player.CurrentIndex1, 0);
         EXPECT_EQ(w->core().playlists.selectedRows(1), QList<int>{0});
-        EXPECT_EQ(playerWindow.playlist.last(), "/musik/a/Erstes Lied.mp3");
+        EXPECT_EQ(playerWindow.playlist, QStringList{"/musik/a/Erstes Lied.mp3"});
         EXPECT_EQ(w->FTest->text(), "gewonnen - Liedpriorität=100   Schicksalswürfel=99    Versuche=2");
     }
 }
@@ -855,6 +861,7 @@ TEST_F(MainWindowTest, PreviousOpensTheHistoryMenu)
     w->MenuPrevHead->hide();
     w->MenuPrev[2]->trigger();
     EXPECT_EQ(w->core().player.CurrentIndex1, 1);
+    ASSERT_FALSE(playerWindow.playlist.isEmpty()) << "nothing reached the player";
     EXPECT_EQ(playerWindow.playlist.last(), "/musik/a/Zweites.mp3");
 }
 
