@@ -830,7 +830,7 @@ TEST_F(MainWindowTest, NextWithShuffleOnPlaysTheDrawnSong)
         w->core().player.CurrentIndex1 = 1;
         w->core().playlists.SelectSong(1, 1);
         playerWindow.playlist.clear();
-        w->FTest->clear();
+        w->core().test.setText(QString());
         random.numbers = {0.5, 0.3, 0.1, 0.99}; // Drittes (priority 1) loses, Erstes Lied wins
         random.drawn = 0;
         if (auto *b = w->findChild<QAbstractButton *>(name))
