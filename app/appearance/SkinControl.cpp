@@ -374,6 +374,13 @@ SkinControl *makeSkinButton(const QString &name, const QString &caption, QWidget
     return b;
 }
 
+SkinControl *makeTabSkinButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    SkinControl *b = makeSkinButton(name, caption, parent);
+    b->setFocusPolicy(Qt::TabFocus);
+    return b;
+}
+
 ButtonFaces::ButtonFaces(const QString &programDirectory)
     : wide(programDirectory + QStringLiteral("/Button129x22.bmp")),
       wideOver(programDirectory + QStringLiteral("/Button129x22over.bmp")),

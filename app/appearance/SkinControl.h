@@ -135,6 +135,8 @@ private:
 // A button as the program's windows have them: named, with its caption,
 // magenta cut out, and shaped by its first face only.
 SkinControl *makeSkinButton(const QString &name, const QString &caption, QWidget *parent);
+// The same, reached with Tab: a click leaves the keyboard where it was.
+SkinControl *makeTabSkinButton(const QString &name, const QString &caption, QWidget *parent);
 
 // Where the program's button faces lie: beside the program.
 struct ButtonFaces {

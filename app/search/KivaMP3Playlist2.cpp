@@ -2,6 +2,8 @@
 
 #include "SecondPlaylist.h"
 #include "appearance/AccessibleNames.h"
+#include "appearance/ClickLabel.h"
+#include "appearance/LineViews.h"
 #include "appearance/SkinControl.h"
 #include "platform/TextLine.h"
 #include "playback/PlayerState.h"
@@ -14,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -22,29 +23,12 @@ namespace kiva {
 
 namespace {
 
-void bindLine(TextLine &line, QLineEdit *field)
-{
-    field->setText(line.text());
-    QObject::connect(&line, &TextLine::textChanged, field, [field](const QString &t) {
-        field->setText(t);
-        field->setCursorPosition(0);
-    });
-}
-
 QLineEdit *makeField(const char *name, QWidget *parent)
 {
     auto *f = new QLineEdit(parent);
     f->setObjectName(QLatin1String(name));
     f->setReadOnly(true);
     return f;
-}
-
-SkinControl *makeButton(const char *name, const QString &caption, QWidget *parent)
-{
-    SkinControl *b = makeSkinButton(QLatin1String(name), caption, parent);
-    // Reached with Tab; a click leaves the keyboard where it was.
-    b->setFocusPolicy(Qt::TabFocus);
-    return b;
 }
 
 } // namespace
@@ -76,17 +60,18 @@ KivaMP3Playlist2::KivaMP3Playlist2(SecondPlaylist &logic, Playlists &lists, Play
     auto *shutdownRow = new QHBoxLayout;
     ShutdownOnPL2End = new QCheckBox(this);
     ShutdownOnPL2End->setObjectName(QStringLiteral("ShutdownOnPL2End"));
-    Label1 = new QLabel(QStringLiteral("PC herunterfahren bei Playlist Ende"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    auto *caption = new ClickLabel(QStringLiteral("PC herunterfahren bei Playlist Ende"), this);
+    caption->setObjectName(QStringLiteral("Label1"));
     // The label is the check box's caption: a click on it turns the box over.
-    Label1->installEventFilter(this);
+    connect(caption, &ClickLabel::clicked, ShutdownOnPL2End, &QCheckBox::click);
+    Label1 = caption;
     shutdownRow->addWidget(ShutdownOnPL2End);
     shutdownRow->addWidget(Label1, 1);
     layout->addLayout(shutdownRow);
 
     auto *buttons = new QHBoxLayout;
-    BPLOpen = makeButton("BPLOpen", QStringLiteral("Öffnen"), this);
-    BPLSave = makeButton("BPLSave", QStringLiteral("Speichern"), this);
+    BPLOpen = makeTabSkinButton(QStringLiteral("BPLOpen"), QStringLiteral("Öffnen"), this);
+    BPLSave = makeTabSkinButton(QStringLiteral("BPLSave"), QStringLiteral("Speichern"), this);
     buttons->addWidget(BPLOpen);
     buttons->addWidget(BPLSave);
     buttons->addStretch(1);
@@ -156,16 +141,6 @@ void KivaMP3Playlist2::closeEvent(QCloseEvent *event)
     event->ignore();
     hide();
     logic_.closedByUser();
-}
-
-bool KivaMP3Playlist2::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Label1 && event->type() == QEvent::MouseButtonPress
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        ShutdownOnPL2End->click();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kiva

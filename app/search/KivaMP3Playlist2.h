@@ -38,7 +38,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void dropped(const QString &text, const QPoint &viewportPos, Qt::DropAction action);

@@ -2,7 +2,8 @@
 
 #include "AppIcon.h"
 #include "appearance/AccessibleNames.h"
-#include "ClickLabel.h"
+#include "appearance/ClickLabel.h"
+#include "appearance/LineViews.h"
 #include "appearance/KivaMP3Settings.h"
 #include "appearance/KivaSlider.h"
 #include "appearance/PictureBackdrop.h"
@@ -64,14 +65,6 @@ Label *makeLabel(const QString &name, const QString &text, QWidget *parent)
     return l;
 }
 
-SkinControl *makeButton(const char *name, const QString &caption, QWidget *parent)
-{
-    SkinControl *b = makeSkinButton(QLatin1String(name), caption, parent);
-    // Reached with Tab; a click leaves the keyboard where it was.
-    b->setFocusPolicy(Qt::TabFocus);
-    return b;
-}
-
 QAction *makeAction(const QString &name, const QString &caption, QMenu *menu)
 {
     auto *a = menu->addAction(caption);
@@ -103,31 +96,6 @@ uint16_t keyCode(int qtKey)
     }
 }
 
-// Shows a line of the core in a text field.
-void bindLine(TextLine &line, QLineEdit *field)
-{
-    field->setText(line.text());
-    QObject::connect(&line, &TextLine::textChanged, field, [field](const QString &t, bool repaintNow) {
-        field->setText(t);
-        field->setCursorPosition(0);
-        if (repaintNow)
-            field->repaint();
-    });
-}
-
-void bindLine(TextLine &line, QLabel *label)
-{
-    // Song names may hold "<b>" or "&lt;": shown as written, never as markup.
-    label->setTextFormat(Qt::PlainText);
-    QObject::connect(&line, &TextLine::textChanged, label, [label](const QString &t, bool repaintNow) {
-        label->setText(t);
-        // Its name tells what it shows; screen readers read what it shows here.
-        label->setAccessibleDescription(t);
-        if (repaintNow)
-            label->repaint();
-    });
-}
-
 } // namespace
 
 void KivaMP3PlayerMain::buildControls()
@@ -146,11 +114,11 @@ void KivaMP3PlayerMain::buildControls()
     layout->addWidget(KivaSlider1);
 
     auto *transportRow = new QHBoxLayout;
-    BLast = makeButton("BLast", QStringLiteral("Previous"), central);
-    BStop = makeButton("BStop", QStringLiteral("Stop"), central);
-    BPlay = makeButton("BPlay", QStringLiteral("Play"), central);
-    BPause = makeButton("BPause", QStringLiteral("Pause"), central);
-    BNext = makeButton("BNext", QStringLiteral("Next"), central);
+    BLast = makeTabSkinButton(QStringLiteral("BLast"), QStringLiteral("Previous"), central);
+    BStop = makeTabSkinButton(QStringLiteral("BStop"), QStringLiteral("Stop"), central);
+    BPlay = makeTabSkinButton(QStringLiteral("BPlay"), QStringLiteral("Play"), central);
+    BPause = makeTabSkinButton(QStringLiteral("BPause"), QStringLiteral("Pause"), central);
+    BNext = makeTabSkinButton(QStringLiteral("BNext"), QStringLiteral("Next"), central);
     for (SkinControl *b : {BLast, BStop, BPlay, BPause, BNext})
         transportRow->addWidget(b);
     transportRow->addSpacing(12);
@@ -163,18 +131,18 @@ void KivaMP3PlayerMain::buildControls()
     layout->addLayout(transportRow);
 
     auto *listButtons = new QHBoxLayout;
-    BPLOpen = makeButton("BPLOpen", QStringLiteral("Playliste öffnen"), central);
-    BPLSave = makeButton("BPLSave", QStringLiteral("Playliste speichern"), central);
-    BUpdateList = makeButton("BUpdateList", QStringLiteral("Playliste aktualisieren"), central);
-    BCreateList = makeButton("BCreateList", QStringLiteral("Playliste erstellen"), central);
-    BPlaylist2 = makeButton("BPlaylist2", QStringLiteral("Playliste 2 anzeigen"), central);
+    BPLOpen = makeTabSkinButton(QStringLiteral("BPLOpen"), QStringLiteral("Playliste öffnen"), central);
+    BPLSave = makeTabSkinButton(QStringLiteral("BPLSave"), QStringLiteral("Playliste speichern"), central);
+    BUpdateList = makeTabSkinButton(QStringLiteral("BUpdateList"), QStringLiteral("Playliste aktualisieren"), central);
+    BCreateList = makeTabSkinButton(QStringLiteral("BCreateList"), QStringLiteral("Playliste erstellen"), central);
+    BPlaylist2 = makeTabSkinButton(QStringLiteral("BPlaylist2"), QStringLiteral("Playliste 2 anzeigen"), central);
     for (SkinControl *b : {BPLOpen, BPLSave, BUpdateList, BCreateList, BPlaylist2})
         listButtons->addWidget(b);
     layout->addLayout(listButtons);
 
     auto *reportRow = new QHBoxLayout;
-    BReportPrio = makeButton("BReportPrio", QStringLiteral("Liedprio Report"), central);
-    BReportBitrate = makeButton("BReportBitrate", QStringLiteral("Bitrate Report"), central);
+    BReportPrio = makeTabSkinButton(QStringLiteral("BReportPrio"), QStringLiteral("Liedprio Report"), central);
+    BReportBitrate = makeTabSkinButton(QStringLiteral("BReportBitrate"), QStringLiteral("Bitrate Report"), central);
     KivaxMiniDiagram1 = new KivaxMiniDiagram(central);
     KivaxMiniDiagram1->setObjectName(QStringLiteral("KivaxMiniDiagram1"));
     reportRow->addWidget(BReportPrio);

@@ -5,7 +5,8 @@
 
 namespace kiva {
 
-// A label that reports clicks, for the switches on the display panel.
+// A label that reports clicks: a switch on the display panel, or the
+// caption of a check box.
 class ClickLabel : public QLabel {
     Q_OBJECT
 public:
