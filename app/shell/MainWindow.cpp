@@ -602,20 +602,22 @@ void KivaMP3PlayerMain::restoreFromTray()
     const bool wasHidden = !isVisible();
     if (wasHidden && hiddenAt_ && windowHandle()) {
         // A window manager places a window that maps anew as it likes,
-        // unless the window names its own place (a position set, even to
-        // where it is). The minimised state goes before it maps: mapped
-        // minimised, it would carry a minimised mark that the window manager
-        // does not always take back when the window comes up.
-        windowHandle()->setPosition(windowHandle()->position());
+        // unless the window names its own place. The minimised state goes
+        // before it maps: mapped minimised, it would carry a minimised mark
+        // that the window manager does not always take back when the window
+        // comes up.
+        windowHandle()->setPosition(*hiddenAt_);
         setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
     }
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     show();
     // Back where the user left it, not where the window manager would place
-    // a new window.
-    if (wasHidden && hiddenAt_)
-        move(*hiddenAt_);
+    // a new window. Placed by its client area: the frame around it may not
+    // be known yet right after it maps, and a frame position taken for the
+    // client one puts it off by the frame's size.
+    if (wasHidden && hiddenAt_ && windowHandle())
+        windowHandle()->setPosition(*hiddenAt_);
     raise();
     activateWindow();
     FPlaylist->setFocus();
@@ -631,7 +633,7 @@ void KivaMP3PlayerMain::hideToTray()
     // Without an icon to come back from, hiding would strand the user.
     if (trayPresent()) {
         if (isVisible())
-            hiddenAt_ = pos();
+            hiddenAt_ = geometry().topLeft();
         hide();
     }
 }

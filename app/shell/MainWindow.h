@@ -166,7 +166,7 @@ private:
     KivaCore &core_;
     ShellWindows windows_;
     bool unloaded_ = false;
-    std::optional<QPoint> hiddenAt_; // where the window was when it went to the tray
+    std::optional<QPoint> hiddenAt_; // where its client area was when it went to the tray
 };
 
 } // namespace kiva

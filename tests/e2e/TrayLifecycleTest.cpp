@@ -189,7 +189,8 @@ TEST(TrayLifecycle, MinimiseHidesAndTrayExitAsksThenWritesSettingsAndClosesPlaye
     // Back where it was moved to (it may map first where the window manager
     // likes and be moved back a moment later); the place the window leaves
     // from is the one written on exit.
-    ASSERT_TRUE(waitUntil(whereMoved, kUiMs)) << "the window came back from the tray elsewhere";
+    ASSERT_TRUE(waitUntil(whereMoved, kUiMs)) << "the window came back from the tray elsewhere: at "
+                                          << (placed ? placed->x : -1) << ", " << (placed ? placed->y : -1);
     minimiseToTray();
     if (HasFatalFailure())
         return;

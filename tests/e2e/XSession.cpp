@@ -377,7 +377,10 @@ bool XSession::clickTrayIcon(qint64 pid, int button) const
 
 bool XSession::openTrayMenu(qint64 pid, int timeoutMs) const
 {
-    return clickTrayIcon(pid, 3) && waitUntil([&] { return popupMenuOf(pid).has_value(); }, timeoutMs);
+    // A menu still closing after the last choice would pass for the new one,
+    // and a click while it is open only closes it.
+    return waitUntil([&] { return !popupMenuOf(pid).has_value() && trayIconOf(pid).has_value(); }, timeoutMs)
+           && clickTrayIcon(pid, 3) && waitUntil([&] { return popupMenuOf(pid).has_value(); }, timeoutMs);
 }
 
 std::optional<WindowId> XSession::waitForWindowOf(qint64 pid, const QString &titleRegex, int timeoutMs) const
