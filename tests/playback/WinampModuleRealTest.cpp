@@ -90,6 +90,9 @@ TEST_F(RealWinamp, PlaysPausesSeeksAndStopsTheLastAppendedSong)
 
     module.SendWinampCommand(40046);
     EXPECT_EQ(query(2), 3);
+    // The position reported may catch up with the output a moment after the
+    // pause; a player that plays on moves far more.
+    QThread::msleep(100);
     const int paused = query(4);
     QThread::msleep(200);
     EXPECT_LE(std::abs(query(4) - paused), 5) << "position moves while paused";
