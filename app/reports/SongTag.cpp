@@ -1,159 +1,327 @@
 #include "SongTag.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "Id3Tag.h"
+#include "OggTag.h"
+#include "platform/CodePage.h"
+#include "platform/FileRewrite.h"
 
-#include <commentsframe.h>
 #include <id3v1genres.h>
-#include <id3v1tag.h>
-#include <id3v2frame.h>
-#include <id3v2framefactory.h>
-#include <id3v2header.h>
-#include <id3v2tag.h>
-#include <mpegfile.h>
-#include <tbytevectorstream.h>
-#include <textidentificationframe.h>
-#include <tfilestream.h>
+
+#include <memory>
 
 namespace kiva {
 
 namespace {
 
-TagLib::String toTag(const QString &text)
+using platform::FileBytes;
+using platform::FileRewrite;
+using tags::Field;
+using tags::FieldSet;
+
+// Where the parts of a song file lie, found before its format is known.
+struct Layout {
+    qint64 size = 0;
+    qint64 tagsEnd = 0;  // after the ID3v2 tags in front, 0 without
+    qint64 audioEnd = 0; // before an ID3v1 tag at the end
+    QByteArray start;    // the first bytes after the tags in front
+};
+
+// A song file of a format whose tag is edited here.
+class SongFile {
+public:
+    virtual ~SongFile() = default;
+    virtual SongTag fields() const = 0;
+    // Writes the new version of the file to `out`, with the fields in `set`
+    // changed to their values; false with a reason when it cannot.
+    virtual bool write(FileRewrite &out, const SongTag &values, FieldSet set, QString *reason) = 0;
+    // Whether the new version, read through `copy`, is the one write() made.
+    virtual bool check(const FileBytes &copy) const = 0;
+};
+
+struct Opened {
+    std::unique_ptr<SongFile> song;
+    QString reason; // why not, as in "Die Datei ... <reason>"
+};
+
+Opened openSong(const FileBytes &file);
+
+QString unreadable()
 {
-    return TagLib::String(text.toStdString(), TagLib::String::UTF8);
+    return QStringLiteral("kann nicht gelesen werden");
 }
 
-QString fromTag(const TagLib::String &text)
-{
-    return QString::fromStdString(text.to8Bit(true));
-}
+// --- MP3: ID3v2 in front, ID3v1 at the end ------------------------------
 
-QString frameText(const TagLib::ID3v2::Tag &tag, const char *id)
-{
-    const TagLib::ID3v2::FrameListMap &frames = tag.frameListMap();
-    const auto it = frames.find(id);
-    if (it == frames.end() || it->second.isEmpty())
-        return {};
-    return fromTag(it->second.front()->toString());
-}
-
-// The user's comment is the one without a description; the others belong
-// to programs (iTunNORM and the like).
-TagLib::ID3v2::CommentsFrame *plainComment(const TagLib::ID3v2::Tag &tag)
-{
-    const TagLib::ID3v2::FrameListMap &frames = tag.frameListMap();
-    const auto it = frames.find("COMM");
-    if (it == frames.end())
-        return nullptr;
-    for (TagLib::ID3v2::Frame *frame : it->second) {
-        auto *comment = dynamic_cast<TagLib::ID3v2::CommentsFrame *>(frame);
-        if (comment && comment->description().isEmpty())
-            return comment;
+class Mp3File : public SongFile {
+public:
+    static Opened open(const FileBytes &file, const Layout &layout)
+    {
+        auto song = std::make_unique<Mp3File>();
+        song->file_ = file;
+        song->tagEnd_ = id3::tagSize(file.read(0, 10));
+        if (song->tagEnd_ > 0) {
+            const QByteArray bytes = file.read(0, song->tagEnd_);
+            if (bytes.isNull())
+                return {nullptr, unreadable()};
+            song->tag_ = id3::parseTag(bytes);
+            if (!song->tag_)
+                return {nullptr, QStringLiteral("hat einen ID3 Tag, der hier nicht ohne Schaden geändert werden kann")};
+        }
+        song->audioEnd_ = layout.audioEnd;
+        if (layout.audioEnd < layout.size) {
+            song->v1_ = file.read(layout.audioEnd, id3::kV1Size);
+            if (song->v1_.isNull())
+                return {nullptr, unreadable()};
+        }
+        song->fields_ = fieldsOf(song->tag_, song->v1_);
+        return {std::move(song), {}};
     }
-    return nullptr;
-}
 
-SongTag fromId3v2(const TagLib::ID3v2::Tag &tag)
-{
-    SongTag out;
-    out.track = frameText(tag, "TRCK");
-    out.title = frameText(tag, "TIT2");
-    out.artist = frameText(tag, "TPE1");
-    out.album = frameText(tag, "TALB");
-    // genre() turns ID3v1 genre numbers into their names.
-    out.genre = fromTag(tag.genre());
-    out.year = frameText(tag, "TDRC");
-    if (const auto *comment = plainComment(tag))
-        out.comment = fromTag(comment->text());
-    return out;
-}
+    SongTag fields() const override { return fields_; }
 
-SongTag fromId3v1(const TagLib::ID3v1::Tag &tag)
-{
-    SongTag out;
-    if (tag.track() > 0)
-        out.track = QString::number(tag.track());
-    out.title = fromTag(tag.title());
-    out.artist = fromTag(tag.artist());
-    out.album = fromTag(tag.album());
-    out.genre = fromTag(tag.genre());
-    if (tag.year() > 0)
-        out.year = QString::number(tag.year());
-    out.comment = fromTag(tag.comment());
-    return out;
-}
-
-void setTextFrame(TagLib::ID3v2::Tag &tag, const char *id, const QString &value)
-{
-    if (value.isEmpty()) {
-        tag.removeFrames(id);
-        return;
+    bool write(FileRewrite &out, const SongTag &values, FieldSet set, QString *reason) override
+    {
+        // Fields shown from the ID3v1 tag go into the new ID3v2 tag as well,
+        // so that it shows what the window showed.
+        const bool fromV1 = !v1_.isEmpty() && (!tag_ || id3::readFields(*tag_) == SongTag{});
+        const FieldSet v2Set = fromV1 || !tag_ ? set | FieldSet::filled(values) : set;
+        id3::Tag tag = tag_.value_or(id3::Tag{});
+        id3::writeFields(tag, values, v2Set);
+        newTag_.clear();
+        if (tag_ || !tag.frames.isEmpty()) {
+            newTag_ = id3::renderTag(tag);
+            if (newTag_.isNull()) {
+                *reason = QStringLiteral("hätte einen zu großen ID3 Tag");
+                return false;
+            }
+        }
+        newV1_ = v1_.isEmpty() ? QByteArray() : id3::writeV1(v1_, values, set);
+        if (!out.append(newTag_) || !out.appendOriginal(tagEnd_, audioEnd_ - tagEnd_) || !out.append(newV1_))
+            return false;
+        expectedSize_ = out.written();
+        const std::optional<id3::Tag> parsed = newTag_.isEmpty() ? std::nullopt : id3::parseTag(newTag_);
+        expected_ = fieldsOf(parsed, newV1_);
+        return true;
     }
-    const TagLib::ID3v2::FrameListMap &frames = tag.frameListMap();
-    const auto it = frames.find(id);
-    if (it != frames.end() && !it->second.isEmpty()) {
-        it->second.front()->setText(toTag(value));
-        return;
+
+    bool check(const FileBytes &copy) const override
+    {
+        if (copy.size() != expectedSize_ || copy.read(0, newTag_.size()) != newTag_)
+            return false;
+        if (!newV1_.isEmpty() && copy.read(copy.size() - id3::kV1Size, id3::kV1Size) != newV1_)
+            return false;
+        const Opened again = openSong(copy);
+        return again.song && dynamic_cast<Mp3File *>(again.song.get()) && again.song->fields() == expected_;
     }
-    // Latin-1 where the text allows it; TagLib widens the encoding itself
-    // for texts beyond it.
-    auto *frame = new TagLib::ID3v2::TextIdentificationFrame(id, TagLib::String::Latin1);
-    frame->setText(toTag(value));
-    tag.addFrame(frame);
-}
 
-void setComment(TagLib::ID3v2::Tag &tag, const QString &value)
-{
-    TagLib::ID3v2::CommentsFrame *comment = plainComment(tag);
-    if (value.isEmpty()) {
-        if (comment)
-            tag.removeFrame(comment);
-        return;
+private:
+    static SongTag fieldsOf(const std::optional<id3::Tag> &tag, const QByteArray &v1)
+    {
+        const SongTag v2 = tag ? id3::readFields(*tag) : SongTag{};
+        return v2 == SongTag{} && !v1.isEmpty() ? id3::readV1(v1) : v2;
     }
-    if (!comment) {
-        comment = new TagLib::ID3v2::CommentsFrame(TagLib::String::Latin1);
-        tag.addFrame(comment);
+
+    FileBytes file_;
+    std::optional<id3::Tag> tag_;
+    qint64 tagEnd_ = 0;
+    qint64 audioEnd_ = 0;
+    QByteArray v1_;
+    SongTag fields_;
+
+    QByteArray newTag_;
+    QByteArray newV1_;
+    qint64 expectedSize_ = -1;
+    SongTag expected_;
+};
+
+// --- Ogg Vorbis and Opus: the comment header ----------------------------
+
+class OggFile : public SongFile {
+public:
+    static Opened open(const FileBytes &file, const Layout &layout)
+    {
+        auto song = std::make_unique<OggFile>();
+        song->file_ = file;
+        auto headers = ogg::readHeaders(file, layout.tagsEnd);
+        if (const QString *reason = std::get_if<QString>(&headers))
+            return {nullptr, *reason};
+        song->headers_ = std::get<ogg::Headers>(headers);
+        const std::optional<ogg::Comment> comment =
+            ogg::parseComment(song->headers_.codec, song->headers_.packets.front());
+        if (!comment)
+            return {nullptr, QStringLiteral("ist beschädigt")};
+        song->comment_ = *comment;
+        return {std::move(song), {}};
     }
-    comment->setText(toTag(value));
+
+    SongTag fields() const override { return ogg::readFields(comment_); }
+
+    bool write(FileRewrite &out, const SongTag &values, FieldSet set, QString *) override
+    {
+        ogg::Comment comment = comment_;
+        ogg::writeFields(comment, values, set);
+        QList<QByteArray> packets = headers_.packets;
+        packets.front() = ogg::renderComment(comment);
+        int pageCount = 0;
+        pages_ = ogg::headerPages(headers_, packets, &pageCount);
+        if (!out.appendOriginal(0, headers_.start) || !out.append(pages_) || !appendRest(out, pageCount))
+            return false;
+        expectedSize_ = out.written();
+        expected_ = ogg::readFields(comment);
+        return true;
+    }
+
+    bool check(const FileBytes &copy) const override
+    {
+        if (copy.size() != expectedSize_ || copy.read(headers_.start, pages_.size()) != pages_)
+            return false;
+        const Opened again = openSong(copy);
+        return again.song && dynamic_cast<OggFile *>(again.song.get()) && again.song->fields() == expected_;
+    }
+
+private:
+    // The pages after the headers; when the headers took more or fewer
+    // pages than before, the stream's later pages are numbered on.
+    bool appendRest(FileRewrite &out, int pageCount)
+    {
+        const qint64 shift = qint64(pageCount) - headers_.pageCount;
+        const qint64 size = file_.size();
+        qint64 at = headers_.end;
+        for (bool ours = shift != 0; ours && at < size;) {
+            const std::optional<ogg::Page> page = ogg::readPage(file_, at);
+            if (!page)
+                break;
+            if (page->serial == headers_.serial) {
+                const QByteArray bytes = file_.read(at, page->size);
+                if (bytes.size() != page->size
+                    || !out.append(ogg::renumbered(bytes, quint32(qint64(page->sequence) + shift))))
+                    return false;
+                ours = !(page->type & 0x04);
+            } else if (!out.appendOriginal(at, page->size)) {
+                return false;
+            }
+            at += page->size;
+        }
+        return out.appendOriginal(at, size - at);
+    }
+
+    FileBytes file_;
+    ogg::Headers headers_;
+    ogg::Comment comment_;
+
+    QByteArray pages_;
+    qint64 expectedSize_ = -1;
+    SongTag expected_;
+};
+
+// --- Which format a file is ----------------------------------------------
+
+bool isOgg(const Layout &l) { return l.start.startsWith("OggS"); }
+bool isFlac(const Layout &l) { return l.start.startsWith("fLaC"); }
+bool isMp4(const Layout &l) { return l.start.mid(4, 4) == "ftyp"; }
+bool isAsf(const Layout &l)
+{
+    return l.start.startsWith(QByteArrayView("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16));
+}
+bool isMusepack(const Layout &l) { return l.start.startsWith("MP+") || l.start.startsWith("MPCK"); }
+bool isWav(const Layout &l) { return l.start.startsWith("RIFF") && l.start.mid(8, 4) == "WAVE"; }
+bool isAiff(const Layout &l)
+{
+    return l.start.startsWith("FORM") && (l.start.mid(8, 4) == "AIFF" || l.start.mid(8, 4) == "AIFC");
+}
+bool isMpeg(const Layout &l)
+{
+    return id3::startsMpegAudio(l.start, l.tagsEnd + l.start.size() == l.audioEnd);
 }
 
-void toId3v2(TagLib::ID3v2::Tag &tag, const SongTag &in)
+struct Format {
+    const char *kind; // as in "ist eine FLAC-Datei"
+    bool (*matches)(const Layout &);
+    // Null where the tags of the format are not edited here.
+    Opened (*open)(const FileBytes &, const Layout &);
+};
+
+// Formats with a mark of their own first: MPEG audio has none and is
+// found by its frames.
+constexpr Format kFormats[] = {
+    {"Ogg", isOgg, OggFile::open},
+    {"FLAC", isFlac, nullptr},
+    {"MP4", isMp4, nullptr},
+    {"WMA", isAsf, nullptr},
+    {"Musepack", isMusepack, nullptr},
+    {"WAV", isWav, nullptr},
+    {"AIFF", isAiff, nullptr},
+    {"MP3", isMpeg, Mp3File::open},
+};
+
+std::optional<Layout> layoutOf(const FileBytes &file)
 {
-    setTextFrame(tag, "TRCK", in.track);
-    setTextFrame(tag, "TIT2", in.title);
-    setTextFrame(tag, "TPE1", in.artist);
-    setTextFrame(tag, "TALB", in.album);
-    setTextFrame(tag, "TCON", in.genre);
-    setTextFrame(tag, "TDRC", in.year);
-    setComment(tag, in.comment);
+    Layout l;
+    l.size = file.size();
+    // Some writers put one tag in front of another.
+    for (int i = 0; i < 16; ++i) {
+        const QByteArray head = file.read(l.tagsEnd, 10);
+        if (head.isNull())
+            return std::nullopt;
+        const qint64 size = id3::tagSize(head);
+        if (size == 0 || l.tagsEnd + size > l.size)
+            break;
+        l.tagsEnd += size;
+    }
+    l.audioEnd = l.size;
+    if (l.size - l.tagsEnd >= id3::kV1Size) {
+        const QByteArray last = file.read(l.size - id3::kV1Size, id3::kV1Size);
+        if (last.isNull())
+            return std::nullopt;
+        if (id3::isV1(last))
+            l.audioEnd -= id3::kV1Size;
+    }
+    l.start = file.read(l.tagsEnd, std::min(id3::kMpegWindow, l.audioEnd - l.tagsEnd));
+    if (l.start.isNull())
+        return std::nullopt;
+    return l;
 }
 
-// The leading number of a text such as "3/12" or "2004-05-01"; 0 for none.
-unsigned leadingNumber(const QString &text)
+Opened openSong(const FileBytes &file)
 {
-    qsizetype digits = 0;
-    while (digits < text.size() && text.at(digits).isDigit())
-        ++digits;
-    return text.left(digits).toUInt();
+    const std::optional<Layout> layout = layoutOf(file);
+    if (!layout)
+        return {nullptr, unreadable()};
+    for (const Format &format : kFormats) {
+        if (!format.matches(*layout))
+            continue;
+        if (!format.open)
+            return {nullptr, QStringLiteral("ist eine %1-Datei, deren Tag hier nicht bearbeitet werden kann")
+                                 .arg(QLatin1String(format.kind))};
+        return format.open(file, *layout);
+    }
+    return {nullptr, QStringLiteral("ist keine MP3-Datei")};
 }
 
-void toId3v1(TagLib::ID3v1::Tag &tag, const SongTag &in)
+QString reasonOf(FileRewrite::Status status)
 {
-    tag.setTrack(leadingNumber(in.track));
-    tag.setTitle(toTag(in.title));
-    tag.setArtist(toTag(in.artist));
-    tag.setAlbum(toTag(in.album));
-    tag.setGenre(toTag(in.genre));
-    tag.setYear(leadingNumber(in.year));
-    tag.setComment(toTag(in.comment));
+    switch (status) {
+    case FileRewrite::Status::Ok: break;
+    case FileRewrite::Status::Missing: return QStringLiteral("ist nicht vorhanden");
+    case FileRewrite::Status::NotAFile: return QStringLiteral("ist keine Datei");
+    case FileRewrite::Status::Unreadable: return unreadable();
+    case FileRewrite::Status::ReadOnly: return QStringLiteral("ist schreibgeschützt");
+    case FileRewrite::Status::FolderReadOnly: return QStringLiteral("liegt in einem schreibgeschützten Ordner");
+    case FileRewrite::Status::WriteFailed: return QStringLiteral("kann nicht geschrieben werden");
+    case FileRewrite::Status::CheckFailed: return QStringLiteral("wurde nicht fehlerfrei geschrieben");
+    case FileRewrite::Status::Changed: return QStringLiteral("wurde währenddessen von einem anderen Programm geändert");
+    }
+    return {};
+}
+
+QString notRead(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Fehler: Die Datei %1 %2.").arg(path, reason);
 }
 
 QString notSaved(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Fehler: Die Datei %1 %2. Der ID3 Tag wurde nicht gespeichert.")
-        .arg(path, reason);
+    return QStringLiteral("Fehler: Die Datei %1 %2. Der ID3 Tag wurde nicht gespeichert.").arg(path, reason);
 }
 
 } // namespace
@@ -161,78 +329,50 @@ QString notSaved(const QString &path, const QString &reason)
 SongTagRead readSongTag(const QString &path)
 {
     SongTagRead out;
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        out.error = QStringLiteral("Fehler: Die Datei %1 ist nicht vorhanden.").arg(path);
+    FileRewrite file;
+    const FileRewrite::Status status = file.open(platform::encodeCodePage(path));
+    if (status != FileRewrite::Status::Ok) {
+        out.error = notRead(path, reasonOf(status));
         return out;
     }
-    const QByteArray name = QFile::encodeName(path);
-    TagLib::FileStream stream(name.constData(), true);
-    if (!stream.isOpen()) {
-        out.error = QStringLiteral("Fehler: Die Datei %1 kann nicht gelesen werden.").arg(path);
+    out.fileSize = file.original().size();
+    const Opened song = openSong(file.original());
+    if (!song.song) {
+        out.error = notRead(path, song.reason);
         return out;
     }
-    out.fileSize = stream.length();
-    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-    if (file.hasID3v2Tag() && !file.ID3v2Tag()->isEmpty())
-        out.tag = fromId3v2(*file.ID3v2Tag());
-    else if (file.hasID3v1Tag())
-        out.tag = fromId3v1(*file.ID3v1Tag());
+    out.tag = song.song->fields();
     return out;
 }
 
-QString writeSongTag(const QString &path, const SongTag &tag)
+QString writeSongTag(const QString &path, const SongTag &tag, const std::optional<SongTag> &shown)
 {
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return notSaved(path, QStringLiteral("ist nicht vorhanden"));
-    // Replacing the file would get round its write protection, which
-    // counts even for a user whom the system lets write anyway.
-    constexpr QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    if (!info.isWritable() || !(info.permissions() & anyWrite))
-        return notSaved(path, QStringLiteral("ist schreibgeschützt"));
+    FileRewrite file;
+    FileRewrite::Status status = file.open(platform::encodeCodePage(path));
+    if (status != FileRewrite::Status::Ok)
+        return notSaved(path, reasonOf(status));
+    const Opened song = openSong(file.original());
+    if (!song.song)
+        return notSaved(path, song.reason);
 
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return notSaved(path, QStringLiteral("kann nicht gelesen werden"));
-    const QByteArray original = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return notSaved(path, QStringLiteral("kann nicht gelesen werden"));
-    in.close();
+    // The fields the user changed, as far as the file does not hold them yet.
+    const SongTag current = song.song->fields();
+    const SongTag &before = shown ? *shown : current;
+    FieldSet set;
+    for (Field f : tags::kFields)
+        if (tags::value(tag, f) != tags::value(before, f) && tags::value(tag, f) != tags::value(current, f))
+            set.add(f);
+    if (set.isEmpty())
+        return {};
 
-    // The tag is written into a copy in memory, so that nothing touches the
-    // file until the whole new content is there.
-    TagLib::ByteVectorStream stream(
-        TagLib::ByteVector(original.constData(), static_cast<unsigned>(original.size())));
-    {
-        TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), false);
-        if (!file.isValid())
-            return notSaved(path, QStringLiteral("ist keine MP3-Datei"));
-        // Keep an ID3v2.3 tag at its version: older players read no other.
-        TagLib::ID3v2::Version version = TagLib::ID3v2::v4;
-        if (file.hasID3v2Tag() && file.ID3v2Tag()->header()->majorVersion() < 4)
-            version = TagLib::ID3v2::v3;
-        int tags = TagLib::MPEG::File::ID3v2;
-        toId3v2(*file.ID3v2Tag(true), tag);
-        if (file.hasID3v1Tag()) {
-            toId3v1(*file.ID3v1Tag(), tag);
-            tags |= TagLib::MPEG::File::ID3v1;
-        }
-        if (!file.save(tags, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate))
-            return notSaved(path, QStringLiteral("kann nicht geschrieben werden"));
-    }
-
-    const TagLib::ByteVector *bytes = stream.data();
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return notSaved(path, QStringLiteral("kann nicht geschrieben werden"));
-    if (out.write(bytes->data(), bytes->size()) != static_cast<qint64>(bytes->size()))
-        return notSaved(path, QStringLiteral("kann nicht geschrieben werden"));
-    // A file removed meanwhile stays removed rather than coming back.
-    if (!QFileInfo::exists(path))
-        return notSaved(path, QStringLiteral("ist nicht vorhanden"));
-    if (!out.commit())
-        return notSaved(path, QStringLiteral("kann nicht geschrieben werden"));
+    if ((status = file.checkWritable()) != FileRewrite::Status::Ok || (status = file.begin()) != FileRewrite::Status::Ok)
+        return notSaved(path, reasonOf(status));
+    QString reason;
+    if (!song.song->write(file, tag, set, &reason))
+        return notSaved(path, reason.isEmpty() ? reasonOf(FileRewrite::Status::WriteFailed) : reason);
+    status = file.commit([&] { return song.song->check(file.copy()); });
+    if (status != FileRewrite::Status::Ok)
+        return notSaved(path, reasonOf(status));
     return {};
 }
 
@@ -240,7 +380,7 @@ QStringList genreNames()
 {
     QStringList names;
     for (const TagLib::String &name : TagLib::ID3v1::genreList())
-        names << fromTag(name);
+        names << QString::fromStdString(name.to8Bit(true));
     names.sort(Qt::CaseInsensitive);
     return names;
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kiva {
 
 // The fields of a song's ID3 tag that the ID3 window edits, as texts the
@@ -22,19 +24,25 @@ struct SongTag {
 struct SongTagRead {
     SongTag tag;
     qint64 fileSize = -1; // -1 when the file could not be read
-    QString error;        // empty when the file was read; else begins with "Fehler"
+    QString error;        // empty when the tag can be edited; else begins with "Fehler"
 };
 
-// The ID3v2 tag of a song file; a file with only an ID3v1 tag gives that
-// tag's values, a file without a tag empty fields.
+// The tag of a song file. An MP3 file (MPEG audio frames, after any ID3v2
+// tag) gives its ID3v2 tag, or its ID3v1 tag when that is all it has; an
+// Ogg Vorbis or Opus file its comments. Other files, and tags that cannot
+// be changed without harm, give an error that says so. `path` is decoded
+// from the file system's bytes as the playlists decode it.
 SongTagRead readSongTag(const QString &path);
 
-// Writes the fields into the file's ID3v2 tag, creating one when there is
-// none, and into an ID3v1 tag the file already has; an empty field removes
-// its frame. The file is replaced only once its new content is complete.
+// Writes the fields that differ from `shown` (the values the user started
+// from; without it, from what the file holds) and no others: only their
+// frames or entries are rewritten, everything else keeps its bytes and its
+// order, and an ID3v1 tag is changed only where the file has one. When
+// nothing differs, nothing is written. The new file is written beside the
+// original and replaces it only once it is complete and reads back right.
 // Returns an empty text on success, else an error text beginning with
 // "Fehler"; the file is then left as it was.
-QString writeSongTag(const QString &path, const SongTag &tag);
+QString writeSongTag(const QString &path, const SongTag &tag, const std::optional<SongTag> &shown = {});
 
 // The ID3v1 genre names, sorted for a choice list.
 QStringList genreNames();

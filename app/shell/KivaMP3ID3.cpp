@@ -3,6 +3,7 @@
 #include "appearance/AccessibleNames.h"
 #include "platform/Dialogs.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kiva {
 
@@ -113,15 +116,28 @@ KivaMP3ID3::KivaMP3ID3(platform::Dialogs &dialogs, QWidget *parent)
 
     connect(BtnCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(BtnSave, &QPushButton::clicked, this, &KivaMP3ID3::BtnSave_Click);
+    saver_.setMaxThreadCount(1);
+}
+
+// A save that runs ends before the window goes: the file is then either
+// replaced or as it was.
+KivaMP3ID3::~KivaMP3ID3()
+{
+    saver_.waitForDone();
 }
 
 void KivaMP3ID3::showSong(const QString &path)
 {
+    if (saving_) {
+        nextPath_ = path;
+        return;
+    }
     path_ = path;
     FileName->setText(path);
     const SongTagRead read = readSongTag(path);
     FileSize->setText(read.fileSize < 0 ? QString() : QStringLiteral("%1 Bytes").arg(read.fileSize));
     setFields(read.tag);
+    shown_ = fields();
     BtnSave->setEnabled(read.error.isEmpty());
     if (!read.error.isEmpty())
         dialogs_.message(read.error);
@@ -147,13 +163,56 @@ void KivaMP3ID3::setFields(const SongTag &tag)
 
 void KivaMP3ID3::BtnSave_Click()
 {
-    const QString error = writeSongTag(path_, fields());
+    if (saving_)
+        return;
+    const SongTag edited = fields();
+    if (edited == shown_) {
+        close(); // nothing to write, and nothing is
+        return;
+    }
+    setBusy(true);
+    saver_.start([this, path = path_, edited, shown = shown_] {
+        const QString error = writeSongTag(path, edited, shown);
+        QMetaObject::invokeMethod(this, [this, error] { saved(error); }, Qt::QueuedConnection);
+    });
+}
+
+void KivaMP3ID3::saved(const QString &error)
+{
+    setBusy(false);
+    const QString next = std::exchange(nextPath_, QString());
     if (!error.isEmpty()) {
         // The window stays open with the user's input.
         dialogs_.message(error);
         return;
     }
-    close();
+    shown_ = fields();
+    if (!next.isEmpty() && next != path_)
+        showSong(next);
+    else
+        close();
+}
+
+void KivaMP3ID3::setBusy(bool busy)
+{
+    saving_ = busy;
+    Frame1->setEnabled(!busy);
+    BtnSave->setEnabled(!busy);
+    BtnCancel->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void KivaMP3ID3::closeEvent(QCloseEvent *event)
+{
+    // Closing waits for the save, whose outcome the window still has to tell.
+    if (saving_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 } // namespace kiva

@@ -3,6 +3,7 @@
 #include "reports/SongTag.h"
 
 #include <QString>
+#include <QThreadPool>
 #include <QWidget>
 #include <array>
 
@@ -17,16 +18,21 @@ namespace kiva {
 
 namespace platform { class Dialogs; }
 
-// The ID3 window: a song's path and size and the fields of its ID3v2 tag,
-// which it writes back on BtnSave.
+// The ID3 window: a song's path and size and the fields of its tag, which
+// it writes back on BtnSave. Saving runs beside the window, which waits for
+// it: a large file takes a while to write anew, and the player goes on
+// meanwhile.
 class KivaMP3ID3 : public QWidget {
     Q_OBJECT
 public:
     explicit KivaMP3ID3(platform::Dialogs &dialogs, QWidget *parent = nullptr);
+    ~KivaMP3ID3() override;
 
-    // Shows the song at path: its path, its size and its tag.
+    // Shows the song at path: its path, its size and its tag. While a save
+    // runs, the song follows once it has ended.
     void showSong(const QString &path);
     const QString &songPath() const { return path_; }
+    bool isSaving() const { return saving_; }
 
     // The fields as they stand, and filling them.
     SongTag fields() const;
@@ -48,11 +54,22 @@ public:
     QPushButton *BtnCancel = nullptr;
     QPushButton *BtnSave = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void BtnSave_Click();
+    void saved(const QString &error);
+    void setBusy(bool busy);
 
     platform::Dialogs &dialogs_;
     QString path_;
+    // The fields as the window filled them, so that only what the user
+    // changed is written.
+    SongTag shown_;
+    bool saving_ = false;
+    QString nextPath_;
+    QThreadPool saver_;
 };
 
 } // namespace kiva

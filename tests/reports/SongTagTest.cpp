@@ -1,4 +1,5 @@
 #include "PlayerTestKit.h"
+#include "TagFiles.h"
 #include "TempDir.h"
 #include "reports/SongTag.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace kiva;
+using kiva::test::id3v1;
 
 namespace {
 
@@ -91,18 +93,6 @@ RawTag parseId3v2(const QByteArray &file)
         at += 10 + size;
     }
     return tag;
-}
-
-QByteArray id3v1(const char *title, const char *artist, const char *album, const char *year,
-                 const char *comment, quint8 track, quint8 genre)
-{
-    QByteArray t("TAG");
-    for (auto [text, width] : {std::pair{title, 30}, {artist, 30}, {album, 30}, {year, 4}, {comment, 28}})
-        t += QByteArray(text).leftJustified(width, '\0', true);
-    t += '\0';
-    t += char(track);
-    t += char(genre);
-    return t;
 }
 
 QByteArray id3v23Frame(const char *id, const QByteArray &body)

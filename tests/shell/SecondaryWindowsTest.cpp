@@ -20,8 +20,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kiva;
 
@@ -189,12 +191,54 @@ TEST_F(SecondaryWindowsTest, SaveWritesTheTagAndCloses)
     w->ID3V2Title->setText("Über den Wolken");
     w->ID3V2Category->setCurrentText("Pop");
     w->BtnSave->click();
-    settle();
-    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 20000));
     const SongTag saved = readSongTag(path).tag;
     EXPECT_EQ(saved.title, "Über den Wolken");
     EXPECT_EQ(saved.genre, "Pop");
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(SecondaryWindowsTest, SaveWithoutAChangeWritesNothing)
+{
+    const QString path = song("a.mp3", {"1", "Titel", "Artist", "", "Jazz", "", "Zeile 1\r\nZeile 2"});
+    const QByteArray before = test::readBytes(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QPointer<KivaMP3ID3> w = windows.showId3(path);
+    // Typed and typed back: no change either.
+    w->ID3V2Title->setText("anders");
+    w->ID3V2Title->setText("Titel");
+    w->BtnSave->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 20000));
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, st.st_ino) << "the file was written anew";
+    EXPECT_TRUE(test::readBytes(path) == before);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(SecondaryWindowsTest, WhileSavingTheWindowStaysForTheOutcomeAndThenShowsTheNextSong)
+{
+    const QString a = song("a.mp3", {"", "A", "", "", "", "", ""});
+    const QString b = song("b.mp3", {"", "B", "", "", "", "", ""});
+    QPointer<KivaMP3ID3> w = windows.showId3(a);
+    w->ID3V2Title->setText("A neu");
+    w->BtnSave->click();
+    // The outcome comes through the event loop, which has not run yet.
+    ASSERT_TRUE(w->isSaving());
+    EXPECT_FALSE(w->BtnSave->isEnabled());
+    EXPECT_FALSE(w->ID3V2Title->isEnabled());
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(windows.showId3(b), w.data());
+    EXPECT_EQ(w->FileName->text(), a) << "the song changed under the save";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w && !w->isSaving(); }, 20000));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->FileName->text(), b);
+    EXPECT_EQ(w->ID3V2Title->text(), "B");
+    EXPECT_TRUE(w->BtnSave->isEnabled());
+    EXPECT_EQ(readSongTag(a).tag.title, "A neu");
+    EXPECT_EQ(readSongTag(b).tag.title, "B");
 }
 
 TEST_F(SecondaryWindowsTest, CloseLeavesTheFileUntouched)
@@ -215,12 +259,25 @@ TEST_F(SecondaryWindowsTest, FailedSaveSaysSoAndKeepsTheWindowOpen)
     QFile::setPermissions(path, QFile::ReadOwner);
     w->ID3V2Title->setText("Titel");
     w->BtnSave->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.empty(); }, 20000));
     settle();
     ASSERT_TRUE(w);
     EXPECT_EQ(w->ID3V2Title->text(), "Titel");
+    EXPECT_TRUE(w->BtnSave->isEnabled());
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler")) << qPrintable(dialogs.messages[0].text);
     EXPECT_TRUE(test::readBytes(path) == audio);
+}
+
+TEST_F(SecondaryWindowsTest, FileThatIsNoSongOfAKnownKindCannotBeSaved)
+{
+    const QString path = dir.write("text.mp3", QByteArray("Nur Text, kein Ton.\n").repeated(50));
+    KivaMP3ID3 *w = windows.showId3(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->FileSize->text(), "1000 Bytes");
+    EXPECT_FALSE(w->BtnSave->isEnabled());
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("ist keine MP3-Datei")) << qPrintable(dialogs.messages[0].text);
 }
 
 TEST_F(SecondaryWindowsTest, MissingSongSaysSoAndCannotBeSaved)
