@@ -646,6 +646,34 @@ TEST_F(SongTagFilesTest, Id3v1GetsTheClosestLatin1Text)
     }
 }
 
+TEST_F(SongTagFilesTest, Id3v1TrackNumberTakesTheLastTwoBytesOfTheComment)
+{
+    // Version 1.0: a comment of 30 characters and no track number.
+    QByteArray v10 = id3v1("Titel", "", "", "", "", 0, 255);
+    v10.replace(97, 30, "Ein Kommentar mit 30 Zeichen!!");
+    const QByteArray v11 = id3v1("Titel", "", "", "", "Ein Kommentar mit 30 Zeiche", 7, 255);
+    struct Case {
+        const char *name;
+        QByteArray before;
+        QString track;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"1.0 bekommt eine Nummer", v10, "7/12", id3v1("Titel", "", "", "", "Ein Kommentar mit 30 Zeichen", 7, 255)},
+        {"1.1 verliert seine Nummer", v11, "", id3v1("Titel", "", "", "", "Ein Kommentar mit 30 Zeiche", 0, 255)},
+        {"Keine Zahl bis 255", v11, "300", id3v1("Titel", "", "", "", "Ein Kommentar mit 30 Zeiche", 0, 255)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write("v1.mp3", kAudio + c.before);
+        const SongTag shown = readSongTag(path).tag;
+        SongTag edited = shown;
+        edited.track = c.track;
+        ASSERT_EQ(writeSongTag(path, edited, shown), QString());
+        EXPECT_TRUE(readBytes(path).right(128) == c.after) << readBytes(path).right(128).toHex().constData();
+    }
+}
+
 TEST_F(SongTagFilesTest, OnlyMpegAudioIsEditedAsMp3)
 {
     const QByteArray tag = id3v2(3, {{"TIT2", latin1Text("Titel")}}, 10);
@@ -687,6 +715,162 @@ TEST_F(SongTagFilesTest, OnlyMpegAudioIsEditedAsMp3)
         EXPECT_TRUE(writeSongTag(path, SongTag{"", "Neu", "", "", "", "", ""}).contains(c.error));
         EXPECT_TRUE(readBytes(path) == c.bytes);
     }
+}
+
+QByteArray tagHeader(int major, quint8 flags, qint64 bodySize)
+{
+    QByteArray h("ID3");
+    h += char(major);
+    h += '\0';
+    h += char(flags);
+    return h + syncsafeBytes(quint64(bodySize));
+}
+
+TEST_F(SongTagFilesTest, UnusualPartsOfAnId3v2TagFollowTheChange)
+{
+    ASSERT_EQ(crc32("123456789"), 0xCBF43926u) << "the test's own CRC is not the standard one";
+    const TagFrame title{"TIT2", latin1Text("Titel")};
+    const TagFrame newTitle{"TIT2", latin1Text("Neuer Titel")};
+    const TagFrame artist{"TPE1", latin1Text("Wer")};
+    const TagFrame newArtist{"TPE1", latin1Text("Neu")};
+    const SongTag titleEdit{{}, "Neuer Titel", {}, {}, {}, {}, {}};
+    const SongTag artistEdit{{}, {}, "Neu", {}, {}, {}, {}};
+
+    // Version 2.3, extended header with CRC: its padding size and CRC follow.
+    const auto v23Extended = [](const QList<TagFrame> &frames, qint64 body) {
+        const QByteArray f = framesBytes(3, frames);
+        const qint64 padding = body - 14 - f.size();
+        return tagHeader(3, 0x40, body) + bigEndianBytes(10, 4) + QByteArray("\x80\0", 2)
+               + bigEndianBytes(quint32(padding), 4) + bigEndianBytes(crc32(f), 4) + f + QByteArray(padding, '\0');
+    };
+    // Version 2.4, extended header with CRC over frames and padding.
+    const auto v24Extended = [](const QList<TagFrame> &frames, qint64 body) {
+        const QByteArray rest = framesBytes(4, frames) + QByteArray(body - 12 - framesBytes(4, frames).size(), '\0');
+        return tagHeader(4, 0x40, body) + syncsafeBytes(12) + QByteArray("\x01\x20\x05", 3)
+               + syncsafeBytes(crc32(rest), 5) + rest;
+    };
+    // Version 2.4 with the frame sizes of 2.3, as some writers do.
+    const TagFrame picture{"APIC", apic() + QByteArray(200, 'p')};
+    const auto v24PlainSizes = [](const QList<TagFrame> &frames, qint64 body) {
+        const QByteArray f = framesBytes(3, frames);
+        return tagHeader(4, 0, body) + f + QByteArray(body - f.size(), '\0');
+    };
+    // Version 2.4, every frame unsynchronised.
+    const TagFrame syncTitle{"TIT2", unsynchronised(latin1Text("\xFF\xE0 Titel")), 0x0002};
+    const TagFrame syncArtist{"TPE1", unsynchronised(latin1Text("\xFF\xFF")), 0x0002};
+    const auto v24Unsync = [](const QList<TagFrame> &frames, qint64 body) {
+        const QByteArray f = framesBytes(4, frames);
+        return tagHeader(4, 0x80, body) + f + QByteArray(body - f.size(), '\0');
+    };
+    // Bytes after the frames that are no frame: kept, after any new frame.
+    const QByteArray junk("xyz!kein Frame");
+    const auto withJunk = [junk](const QList<TagFrame> &frames, qint64 body) {
+        const QByteArray f = framesBytes(3, frames) + junk;
+        return tagHeader(3, 0, body) + f + QByteArray(body - f.size(), '\0');
+    };
+    // Version 2.4 with a footer, which allows no padding.
+    const auto withFooter = [](const QList<TagFrame> &frames, qint64) {
+        const QByteArray f = framesBytes(4, frames);
+        return tagHeader(4, 0x10, f.size()) + f + "3DI" + tagHeader(4, 0x10, f.size()).mid(3);
+    };
+
+    struct Case {
+        const char *name;
+        std::function<QByteArray(const QList<TagFrame> &, qint64 body)> tag;
+        QList<TagFrame> before;
+        QList<TagFrame> after;
+        SongTag edit;
+        QList<QStringList> reader; // mutagen's frames after the change
+    };
+    const Case cases[] = {
+        {"2.3, erweiterter Kopf mit CRC", v23Extended, {title, artist}, {newTitle, artist}, titleEdit,
+         {{"TIT2", "Neuer Titel"}, {"TPE1", "Wer"}}},
+        {"2.4, erweiterter Kopf mit CRC", v24Extended, {title, artist}, {newTitle, artist}, titleEdit,
+         {{"TIT2", "Neuer Titel"}, {"TPE1", "Wer"}}},
+        {"2.4 mit Größen wie 2.3", v24PlainSizes, {title, picture}, {title, picture, newArtist}, artistEdit,
+         {{"TIT2", "Titel"}, {"APIC:Cover"}, {"TPE1", "Neu"}}},
+        {"2.4, unsynchronisiert", v24Unsync, {syncTitle}, {syncTitle, syncArtist},
+         SongTag{{}, {}, QStringLiteral("ÿÿ"), {}, {}, {}, {}},
+         {{"TIT2", QStringLiteral("ÿà Titel")}, {"TPE1", QStringLiteral("ÿÿ")}}},
+        {"Fremde Bytes nach den Frames", withJunk, {title}, {title, newArtist}, artistEdit,
+         {{"TIT2", "Titel"}, {"TPE1", "Neu"}}},
+        {"2.4 mit Fuß", withFooter, {title, artist}, {newTitle, artist}, titleEdit,
+         {{"TIT2", "Neuer Titel"}, {"TPE1", "Wer"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 body = 400;
+        const QByteArray before = c.tag(c.before, body) + kAudio;
+        const QString path = dir.write("lied.mp3", before);
+        const SongTagRead read = readSongTag(path);
+        ASSERT_EQ(read.error, QString());
+        EXPECT_EQ(writeSongTag(path, read.tag, read.tag), QString());
+        EXPECT_TRUE(readBytes(path) == before);
+
+        SongTag edited = read.tag;
+        for (QString SongTag::*field : {&SongTag::title, &SongTag::artist})
+            if (!(c.edit.*field).isEmpty())
+                edited.*field = c.edit.*field;
+        ASSERT_EQ(writeSongTag(path, edited, read.tag), QString());
+        const QByteArray after = readBytes(path);
+        const QByteArray expected = c.tag(c.after, body) + kAudio;
+        EXPECT_TRUE(after == expected) << "written:  " << after.left(160).toHex().constData()
+                                       << "\nexpected: " << expected.left(160).toHex().constData();
+        EXPECT_EQ(readSongTag(path).tag, edited);
+        const QJsonObject mutagen = mutagenRead(QFile::encodeName(path), "mp3");
+        EXPECT_EQ(mutagen.value("frames").toArray(), jsonRows(c.reader)) << qPrintable(mutagen.value("error").toString());
+    }
+}
+
+TEST_F(SongTagFilesTest, OggWhoseCommentOutgrowsItsPageNumbersTheLaterPagesOn)
+{
+    const QString source = dir.file("quelle.ogg");
+    ASSERT_EQ(QProcess::execute("sox", {"-n", "-r", "44100", "-c", "1", source, "trim", "0", "1.5"}), 0);
+    const QByteArray original = readBytes(source);
+    const QList<OggPageAt> pagesBefore = oggPages(original);
+    ASSERT_GE(pagesBefore.size(), 4);
+    // The damage of earlier versions: an ID3v2 tag in front. It stays, as
+    // all the rest; the comments are edited all the same.
+    const QByteArray foreign = id3v2(3, {{"TIT2", latin1Text("fremd")}}, 0);
+    const QString path = dir.write("lied.ogg", foreign + original);
+
+    const SongTagRead read = readSongTag(path);
+    ASSERT_EQ(read.error, QString());
+    SongTag edited = read.tag;
+    edited.comment = QString(70000, QLatin1Char('k')); // more than one page holds
+    ASSERT_EQ(writeSongTag(path, edited, read.tag), QString());
+    const QByteArray after = readBytes(path);
+    ASSERT_TRUE(after.startsWith(foreign));
+    const QByteArray ogg = after.mid(foreign.size());
+
+    // Every page whole, with its checksum, numbered without a gap.
+    const QList<OggPageAt> pages = oggPages(ogg);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.back().offset + pages.back().size, ogg.size());
+    EXPECT_GT(pages.size(), pagesBefore.size());
+    for (int i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(pages[i].sequence, quint32(i)) << "page " << i;
+        const QByteArray page = ogg.mid(pages[i].offset, pages[i].size);
+        EXPECT_EQ(qFromLittleEndian<quint32>(page.constData() + 22), oggChecksum(page)) << "checksum of page " << i;
+    }
+    // The audio packets as they were, page by page from the first audio page.
+    const int headerPagesBefore = 2;
+    const int headerPagesAfter = pages.size() - (pagesBefore.size() - headerPagesBefore);
+    for (int i = headerPagesBefore; i < pagesBefore.size(); ++i) {
+        const OggPageAt &old = pagesBefore[i];
+        const OggPageAt &now = pages[headerPagesAfter + i - headerPagesBefore];
+        // All but the sequence number and the checksum.
+        EXPECT_TRUE(original.mid(old.offset, 18) == ogg.mid(now.offset, 18)) << "audio page " << i;
+        EXPECT_TRUE(original.mid(old.offset + 26, old.size - 26) == ogg.mid(now.offset + 26, now.size - 26))
+            << "audio page " << i;
+    }
+    EXPECT_EQ(readSongTag(path).tag, edited);
+    // mutagen reads Ogg only from the start of a file: a copy without the foreign tag.
+    const QString plain = dir.write("ohne.ogg", ogg);
+    const QJsonObject mutagen = mutagenRead(QFile::encodeName(plain), "vorbis");
+    EXPECT_EQ(mutagen.value("tags").toArray(), jsonRows({{"Comment", edited.comment}}))
+        << qPrintable(mutagen.value("error").toString());
+    EXPECT_NEAR(mutagen.value("seconds").toDouble(), 1.5, 0.05);
 }
 
 } // namespace

@@ -164,6 +164,30 @@ QByteArray id3v2(int major, const QList<TagFrame> &frames, int padding, quint8 f
     return out + syncsafe(quint32(body.size())) + body;
 }
 
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+QByteArray syncsafeBytes(quint64 value, int bytes)
+{
+    QByteArray out;
+    for (int shift = 7 * (bytes - 1); shift >= 0; shift -= 7)
+        out += char((value >> shift) & 0x7F);
+    return out;
+}
+
+QByteArray bigEndianBytes(quint32 value, int bytes)
+{
+    return bigEndian(value, bytes);
+}
+
 QByteArray id3v1(const char *title, const char *artist, const char *album, const char *year,
                  const char *comment, quint8 track, quint8 genre)
 {
@@ -199,6 +223,12 @@ QByteArray oggPage(quint32 serial, quint32 sequence, quint8 type, qint64 granule
     page += lacing + body;
     page.replace(22, 4, littleEndian(oggCrc(page), 4));
     return page;
+}
+
+quint32 oggChecksum(QByteArray page)
+{
+    page.replace(22, 4, QByteArray(4, '\0'));
+    return oggCrc(page);
 }
 
 QList<OggPageAt> oggPages(const QByteArray &file)

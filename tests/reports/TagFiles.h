@@ -32,12 +32,20 @@ QByteArray unsynchronised(const QByteArray &bytes);
 // A whole tag: header, frames (unsynchronised where the flags say so) and padding.
 QByteArray id3v2(int major, const QList<TagFrame> &frames, int padding, quint8 flags = 0);
 
+// CRC-32 as ISO 3309 and zlib compute it, for extended headers.
+quint32 crc32(const QByteArray &bytes);
+QByteArray syncsafeBytes(quint64 value, int bytes = 4);
+QByteArray bigEndianBytes(quint32 value, int bytes);
+
 QByteArray id3v1(const char *title, const char *artist, const char *album, const char *year,
                  const char *comment, quint8 track, quint8 genre);
 
 // An Ogg page of one stream holding whole packets, checksum included.
 QByteArray oggPage(quint32 serial, quint32 sequence, quint8 type, qint64 granule,
                    const QList<QByteArray> &packets);
+
+// The checksum a page must carry (its own checksum field is left out).
+quint32 oggChecksum(QByteArray page);
 
 struct OggPageAt {
     qint64 offset;
