@@ -57,7 +57,6 @@ public:
     static Opened open(const FileBytes &file, const Layout &layout)
     {
         auto song = std::make_unique<Mp3File>();
-        song->file_ = file;
         song->tagEnd_ = id3::tagSize(file.read(0, 10));
         if (song->tagEnd_ > 0) {
             const QByteArray bytes = file.read(0, song->tagEnd_);
@@ -121,7 +120,6 @@ private:
         return v2 == SongTag{} && !v1.isEmpty() ? id3::readV1(v1) : v2;
     }
 
-    FileBytes file_;
     std::optional<id3::Tag> tag_;
     qint64 tagEnd_ = 0;
     qint64 audioEnd_ = 0;
