@@ -295,6 +295,8 @@ QWidget *KivaMP3Settings::buildUpdateTab()
     FLastUpdateCheck = label(QStringLiteral("FLastUpdateCheck"), kNothing, tab);
     Label15 = label(QStringLiteral("Label15"), QStringLiteral("Letzter Status:"), tab);
     FLastUpdateCheckStatus = label(QStringLiteral("FLastUpdateCheckStatus"), kNothing, tab);
+    // The stored status quotes the update server.
+    FLastUpdateCheckStatus->setTextFormat(Qt::PlainText);
     Label4 = label(QStringLiteral("Label4"), QStringLiteral("Nächste geplante Überprüfung auf neue Version:"), tab);
     FNextUpdateCheck = label(QStringLiteral("FNextUpdateCheck"), kNothing, tab);
 

@@ -67,6 +67,13 @@ inline QString prevKey(int slot)
 inline constexpr Key PlayerPath{kUpdate, "PlayerPath", ""};
 inline constexpr Key PlayerPathUpdated{kUpdate, "PlayerPathUpdated", ""};
 inline constexpr Key PlayerToUpdate{kUpdate, "PlayerToUpdate", "0"};
+// The version being replaced and the version the new file was announced
+// as: the updater accepts only a file signed for that newer version.
+inline constexpr Key PlayerVersion{kUpdate, "PlayerVersion", ""};
+inline constexpr Key PlayerVersionUpdated{kUpdate, "PlayerVersionUpdated", ""};
+// Why the updater program refused the new version; the player shows it in
+// its status line at the next start and empties it.
+inline constexpr Key UpdateError{kUpdate, "UpdateError", ""};
 // The update server: a host name, optionally ":" and a port (80 without).
 // A publisher builds in its own server and key (see the README).
 inline constexpr Key UpdateHost{kUpdate, "UpdateHost", KIVA_UPDATE_HOST};

@@ -287,13 +287,19 @@ bool KivaCore::addTrayIcon(const QIcon &icon)
 
 void KivaCore::showStartStatus(bool trayShown)
 {
+    // The updater program's refusal of the last update comes first, once.
+    QString shown = settings_.get(keys::UpdateError);
+    if (shown.isEmpty())
+        shown = startStatus_;
+    else
+        settings_.save(keys::UpdateError, QString());
     if (trayShown) {
-        status.setText(startStatus_);
+        status.setText(shown);
         return;
     }
     // With no tray to come back from, the window must stay in sight.
     const QString noTray = QStringLiteral("Kein Infobereich (Tray) verfügbar - das Fenster bleibt sichtbar.");
-    status.setText(startStatus_.isEmpty() ? noTray : startStatus_ + QStringLiteral(" - ") + noTray);
+    status.setText(shown.isEmpty() ? noTray : shown + QStringLiteral(" - ") + noTray);
 }
 
 void KivaCore::armAutoPlay()

@@ -5,7 +5,9 @@
 #include "platform/TcpClient.h"
 #include "platform/Ticker.h"
 
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 
 namespace kiva {
 
@@ -13,7 +15,6 @@ namespace {
 
 const QString kPathPlaceholder = QStringLiteral("_$-$_$-");
 const QString kHostPlaceholder = QStringLiteral("@$@@$@");
-const QString kContentLength = QStringLiteral("Content-Length: ");
 
 QString requestTemplate()
 {
@@ -31,13 +32,18 @@ QString requestTemplate()
            + QStringLiteral("Host: @$@@$@") + crlf;
 }
 
-// "HTTP/1.x 200 ..." as the first line of the header.
-bool statusIsOk(const QString &header, QString *statusLine)
+// A header value of digits only; -1 otherwise.
+qint64 decimal(const QByteArray &text)
 {
-    *statusLine = header.section(QStringLiteral("\r\n"), 0, 0);
-    const QStringList parts = statusLine->split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    return parts.size() >= 2 && parts[0].startsWith(QStringLiteral("HTTP/"))
-           && parts[1] == QStringLiteral("200");
+    if (text.isEmpty() || text.size() > 18)
+        return -1;
+    qint64 n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
 }
 
 } // namespace
@@ -70,6 +76,36 @@ QString httpRequest(const QString &path, const QString &hostPart)
     return r + QStringLiteral("\r\n");
 }
 
+HttpAnswer readHttpHeader(const QByteArray &header)
+{
+    HttpAnswer a;
+    const QList<QByteArray> lines = header.split('\n');
+    const auto withoutCr = [](QByteArray line) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return line;
+    };
+    const QByteArray status = withoutCr(lines.value(0));
+    a.statusLine = platform::decodeCodePage(status);
+    const QList<QByteArray> parts = status.simplified().split(' ');
+    a.ok = parts.size() >= 2 && parts[0].startsWith("HTTP/") && parts[1] == "200";
+
+    bool seen = false;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = withoutCr(lines[i]);
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed().compare("content-length", Qt::CaseInsensitive) != 0)
+            continue;
+        const qint64 length = decimal(line.mid(colon + 1).trimmed());
+        // Two lengths that differ leave no way to tell which one is meant.
+        if (length < 0 || (seen && length != a.contentLength))
+            return {a.statusLine, a.ok, -1};
+        a.contentLength = length;
+        seen = true;
+    }
+    return a;
+}
+
 HttpDownload::HttpDownload(platform::TcpClient &tcp, platform::Ticker &timerTimeout,
                            TextLine &log, QObject *parent)
     : QObject(parent), tcp_(tcp), timer_(timerTimeout), log_(log)
@@ -85,10 +121,9 @@ HttpDownload::~HttpDownload()
     CloseDownload();
 }
 
-void HttpDownload::DownloadFile(const QString &url, const QString &localFile, bool withProgress)
+void HttpDownload::DownloadFile(const QString &url, const QString &localFile, bool withProgress,
+                                qint64 maxBytes)
 {
-    // The local file is not deleted first: it stays as it is until a
-    // complete download replaces it.
     url_ = url;
     running_ = true;
     TimeoutSeconds = 0;
@@ -104,11 +139,26 @@ void HttpDownload::DownloadFile(const QString &url, const QString &localFile, bo
     }
     RequestText = httpRequest(address->path, address->hostPart);
 
-    file_ = std::make_unique<QSaveFile>(localFile);
-    if (!file_->open(QIODevice::WriteOnly)) {
-        fail(localFile + QStringLiteral(" kann nicht geschrieben werden: ") + file_->errorString());
+    // The file is made anew: whatever lies at its name goes first, and a
+    // name that is taken again in between makes the download fail instead
+    // of writing through it. A link there was planted: the link goes, its
+    // target is never touched, and the download does not go on.
+    const bool planted = QFileInfo(localFile).isSymLink();
+    QFile::remove(localFile);
+    if (planted) {
+        fail(localFile + QStringLiteral(" war eine symbolische Verknüpfung; sie wurde entfernt"));
         return;
     }
+    auto file = std::make_unique<QFile>(localFile);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                    QFile::ReadOwner | QFile::WriteOwner)) {
+        fail(localFile + QStringLiteral(" kann nicht neu angelegt werden: ") + file->errorString());
+        return;
+    }
+    file_ = std::move(file);
+    maxBytes_ = maxBytes;
+    header_.clear();
+    HeaderText.clear();
     contentLength_ = -1;
     bodyBytes_ = 0;
     HeaderPending = true;
@@ -120,11 +170,20 @@ void HttpDownload::CloseDownload()
     if (hasProgressTarget_)
         setProgress(0);
     tcp_.close();
-    // An unfinished download leaves the local file as it was.
-    file_.reset();
+    dropFile();
     timer_.stop();
     running_ = false;
     HeaderPending = false;
+}
+
+void HttpDownload::dropFile()
+{
+    // An unfinished download leaves nothing on disk.
+    if (!file_)
+        return;
+    file_->close();
+    file_->remove();
+    file_.reset();
 }
 
 void HttpDownload::reset()
@@ -153,52 +212,63 @@ void HttpDownload::onData()
     }
     TimeoutSeconds = 0;
     if (HeaderPending) {
-        takeHeaderChunk();
+        // Bytes behind the header's limit wait in the client for the next
+        // data event.
+        if (!collectHeader())
+            return;
     } else if (!writeBody(tcp_.take(-1))) {
         return;
     }
-    if (running_)
-        refreshLabels();
+    refreshLabels();
 }
 
-void HttpDownload::takeHeaderChunk()
+bool HttpDownload::collectHeader()
 {
-    // The header must end within the first chunk; later bytes wait in the
-    // client for the next data event.
-    const QByteArray chunk = tcp_.take(kHeaderChunk);
-    HeaderText = platform::decodeCodePage(chunk);
+    const QByteArray piece = tcp_.take(kHeaderChunk - header_.size());
+    // The blank line may straddle two pieces.
+    const qsizetype from = std::max<qsizetype>(0, header_.size() - 3);
+    header_ += piece;
+    HeaderText = platform::decodeCodePage(header_);
+    const qsizetype end = header_.indexOf("\r\n\r\n", from);
+    if (end < 0) {
+        if (header_.size() >= kHeaderChunk) {
+            fail(QStringLiteral("Antwortkopf endet nicht in den ersten %1 Bytes").arg(kHeaderChunk));
+            return false;
+        }
+        return true; // more of the header comes with the next piece
+    }
     HeaderPending = false;
 
-    const qsizetype end = chunk.indexOf("\r\n\r\n");
-    if (end < 0) {
-        fail(QStringLiteral("Antwortkopf endet nicht in den ersten %1 Bytes").arg(chunk.size()));
-        return;
+    const HttpAnswer answer = readHttpHeader(header_.left(end));
+    if (!answer.ok) {
+        fail(QStringLiteral("Server antwortet \"") + answer.statusLine + QLatin1Char('"'));
+        return false;
     }
-    QString statusLine;
-    if (!statusIsOk(HeaderText, &statusLine)) {
-        fail(QStringLiteral("Server antwortet \"") + statusLine + QLatin1Char('"'));
-        return;
-    }
-    const qsizetype at = HeaderText.indexOf(kContentLength);
-    const qsizetype cr = at < 0 ? -1 : HeaderText.indexOf(QLatin1Char('\r'), at);
-    bool ok = false;
-    const qint64 length =
-        cr < 0 ? -1 : HeaderText.mid(at + kContentLength.size(), cr - at - kContentLength.size())
-                          .toLongLong(&ok);
-    if (!ok || length < 0) {
+    if (answer.contentLength < 0) {
         fail(QStringLiteral("Antwort ohne gültige Längenangabe"));
-        return;
+        return false;
     }
-    contentLength_ = length;
+    if (answer.contentLength > maxBytes_) {
+        fail(QStringLiteral("Server kündigt %1 Bytes an, erlaubt sind höchstens %2")
+                 .arg(answer.contentLength)
+                 .arg(maxBytes_));
+        return false;
+    }
+    contentLength_ = answer.contentLength;
     if (HasProgress)
-        setProgress(progressValue_, length);
-    writeBody(chunk.mid(end + 4));
+        setProgress(progressValue_, contentLength_);
+    return writeBody(header_.mid(end + 4));
 }
 
 bool HttpDownload::writeBody(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return true;
+    // The announced length is at most the limit, so this holds the limit too.
+    if (bodyBytes_ + bytes.size() > contentLength_) {
+        fail(QStringLiteral("Server sendet mehr als die angekündigten %1 Bytes").arg(contentLength_));
+        return false;
+    }
     if (file_->write(bytes) != bytes.size()) {
         fail(QStringLiteral("Datei kann nicht geschrieben werden: ") + file_->errorString());
         return false;
@@ -213,18 +283,18 @@ void HttpDownload::onClosedByPeer()
 {
     if (!running_)
         return;
-    // Bytes the server sent before it closed are part of the file, even when
-    // no data event came after the header chunk.
-    if (HeaderPending) {
+    // Bytes the server sent before it closed are part of the answer, even
+    // when no data event came for them.
+    while (HeaderPending) {
         if (tcp_.bytesWaiting() == 0) {
-            fail(QStringLiteral("Server hat ohne Antwort beendet"));
+            fail(header_.isEmpty() ? QStringLiteral("Server hat ohne Antwort beendet")
+                                   : QStringLiteral("Server hat vor dem Ende des Antwortkopfs beendet"));
             return;
         }
-        takeHeaderChunk();
+        if (!collectHeader())
+            return;
     }
-    if (running_ && tcp_.bytesWaiting() > 0 && !writeBody(tcp_.take(-1)))
-        return;
-    if (!running_)
+    if (tcp_.bytesWaiting() > 0 && !writeBody(tcp_.take(-1)))
         return;
     refreshLabels();
     tcp_.close();
@@ -233,7 +303,9 @@ void HttpDownload::onClosedByPeer()
         fail(QStringLiteral("%1 von %2 Bytes erhalten").arg(bodyBytes_).arg(contentLength_));
         return;
     }
-    if (!file_->commit()) {
+    const bool flushed = file_->flush();
+    file_->close();
+    if (!flushed || file_->error() != QFileDevice::NoError) {
         fail(QStringLiteral("Datei kann nicht gespeichert werden: ") + file_->errorString());
         return;
     }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-class QSaveFile;
+class QFile;
 
 namespace kiva {
 
@@ -33,13 +33,27 @@ std::optional<HttpAddress> parseHttpUrl(const QString &url);
 // ended by the blank line.
 QString httpRequest(const QString &path, const QString &hostPart);
 
+// What a download needs of an answer's header (the bytes before the blank
+// line). Header names match whatever their case, as proxies may change it.
+struct HttpAnswer {
+    QString statusLine;
+    bool ok = false; // "HTTP/1.x 200"
+    // -1 when missing, not a plain decimal number, or given twice with
+    // different values.
+    qint64 contentLength = -1;
+};
+HttpAnswer readHttpHeader(const QByteArray &header);
+
 // The update window's own HTTP/1.0 client: one download at a time into a
 // local file, with progress and a time-out after 15 seconds without data.
-// The file appears only once the whole body has arrived; until then the
-// bytes go to a temporary file beside it.
+// The local file is created new for each download, never written through a
+// name that is already there; a download that does not end with the whole
+// body leaves no file behind.
 class HttpDownload : public QObject {
     Q_OBJECT
 public:
+    // The header may come in several pieces; it must end within this many
+    // bytes.
     static constexpr int kHeaderChunk = 350;
     static constexpr int kTimeoutSeconds = 15;
     static constexpr int kTimeoutTickMs = 1000;
@@ -50,8 +64,10 @@ public:
     ~HttpDownload() override;
 
     // Callers call CloseDownload first. withProgress: the download moves the
-    // progress bar.
-    void DownloadFile(const QString &url, const QString &localFile, bool withProgress);
+    // progress bar. A body longer than maxBytes is refused, by its announced
+    // length before anything is written and by the bytes as they come.
+    void DownloadFile(const QString &url, const QString &localFile, bool withProgress,
+                      qint64 maxBytes);
     void CloseDownload();
     bool running() const { return running_; }
     // As a freshly loaded window: no progress bar given, empty labels.
@@ -59,7 +75,7 @@ public:
 
     QString RequestText;
     bool HeaderPending = false;
-    QString HeaderText;
+    QString HeaderText; // the header as far as it has come, as text
     bool HasProgress = false;
     int16_t TimeoutSeconds = 0;
 
@@ -76,7 +92,7 @@ signals:
     // The server closed the connection after the whole body; the local file
     // is in place.
     void completed();
-    // The download ended without a usable file; the local file is unchanged.
+    // The download ended without a usable file; none is left behind.
     void failed(const QString &url, const QString &reason);
     // No data for 15 seconds; the log already says so.
     void timedOut();
@@ -87,18 +103,23 @@ private:
     void onData();
     void onClosedByPeer();
     void onTick();
-    void takeHeaderChunk();
+    // Takes header bytes up to the limit; false when the download has ended.
+    bool collectHeader();
     bool writeBody(const QByteArray &bytes);
     void refreshLabels();
     void setProgress(qint64 value, std::optional<qint64> maximum = std::nullopt);
     void fail(const QString &reason);
 
+    void dropFile();
+
     platform::TcpClient &tcp_;
     platform::Ticker &timer_;
     TextLine &log_;
-    std::unique_ptr<QSaveFile> file_;
+    std::unique_ptr<QFile> file_;
     QString url_;
     bool running_ = false;
+    qint64 maxBytes_ = 0;
+    QByteArray header_;
     qint64 contentLength_ = -1;
     qint64 bodyBytes_ = 0;
     bool hasProgressTarget_ = false;

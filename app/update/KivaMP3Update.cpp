@@ -18,10 +18,12 @@ namespace kiva {
 
 namespace {
 
+// The log shows what the server sent; no label reads it as markup.
 QLabel *label(QWidget *parent, const char *name, const QString &text = {})
 {
     auto *l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 

@@ -1,6 +1,7 @@
 #include "Signature.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <sodium.h>
 
@@ -10,7 +11,13 @@ namespace {
 
 constexpr qsizetype kSignatureBytes = 2 + 8 + crypto_sign_BYTES;
 constexpr qsizetype kKeyBytes = 2 + 8 + crypto_sign_PUBLICKEYBYTES;
+// A program file is hashed in pieces of this size, never held whole.
+constexpr qint64 kPieceBytes = 64 * 1024;
+// How much of an unexpected trusted comment the log shows.
+constexpr qsizetype kShownCommentChars = 80;
 const QByteArray kTrustedPrefix = QByteArrayLiteral("trusted comment: ");
+
+using Hash = std::array<unsigned char, crypto_generichash_BYTES_MAX>;
 
 bool sodiumReady()
 {
@@ -27,13 +34,70 @@ std::optional<QByteArray> fromBase64(const QByteArray &text, qsizetype expectedS
     return r.decoded;
 }
 
-bool verifyDetached(const uint8_t *signature, const QByteArray &message, const PublicKey &key)
+bool verifyDetached(const QByteArray &signature, const unsigned char *message, size_t size,
+                    const PublicKey &key)
 {
-    return crypto_sign_verify_detached(signature,
-                                       reinterpret_cast<const unsigned char *>(message.constData()),
-                                       static_cast<unsigned long long>(message.size()),
-                                       key.key.data())
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+                                       message, size, key.key.data())
            == 0;
+}
+
+// A .minisig text whose every part but the file's own signature has been
+// checked: the format, the key, and the trusted comment with its signature.
+struct CheckedSignature {
+    QByteArray fileSignature; // crypto_sign_BYTES
+    QString error;
+};
+
+CheckedSignature checkSignatureText(const QByteArray &signatureText, const PublicKey &key,
+                                    const QByteArray &expectedComment)
+{
+    if (!sodiumReady())
+        return {{}, QStringLiteral("Prüfbibliothek nicht verfügbar")};
+
+    QList<QByteArray> lines = signatureText.split('\n');
+    for (QByteArray &l : lines) {
+        if (l.endsWith('\r'))
+            l.chop(1);
+    }
+    // untrusted comment, signature, trusted comment, comment signature
+    const QString badFormat = QStringLiteral("Signaturdatei hat nicht das erwartete Format");
+    if (lines.size() < 4 || !lines[2].startsWith(kTrustedPrefix))
+        return {{}, badFormat};
+    const auto sig = fromBase64(lines[1], kSignatureBytes);
+    const auto commentSig = fromBase64(lines[3], crypto_sign_BYTES);
+    if (!sig || !commentSig)
+        return {{}, badFormat};
+
+    const QByteArray algorithm = sig->left(2);
+    if (algorithm == "Ed")
+        return {{}, QStringLiteral("Signatur im alten Verfahren (minisign -l) wird nicht angenommen")};
+    if (algorithm != "ED")
+        return {{}, QStringLiteral("unbekanntes Signaturverfahren")};
+    if (!std::equal(key.keyId.begin(), key.keyId.end(),
+                    reinterpret_cast<const uint8_t *>(sig->constData()) + 2))
+        return {{}, QStringLiteral("mit einem anderen Schlüssel signiert")};
+
+    // The trusted comment is signed together with the file signature.
+    const QByteArray fileSignature = sig->mid(10);
+    const QByteArray comment = lines[2].mid(kTrustedPrefix.size());
+    const QByteArray signedComment = fileSignature + comment;
+    if (!verifyDetached(*commentSig, reinterpret_cast<const unsigned char *>(signedComment.constData()),
+                        static_cast<size_t>(signedComment.size()), key))
+        return {{}, QStringLiteral("Kommentar der Signatur wurde verändert")};
+    if (comment != expectedComment) {
+        QString shown = QString::fromUtf8(comment.left(kShownCommentChars * 4)).left(kShownCommentChars);
+        return {{}, QStringLiteral("Signatur gilt für \"") + shown + QStringLiteral("\", erwartet \"")
+                        + QString::fromUtf8(expectedComment) + QLatin1Char('"')};
+    }
+    return {fileSignature, {}};
+}
+
+QString checkHash(const Hash &hash, const QByteArray &fileSignature, const PublicKey &key)
+{
+    if (!verifyDetached(fileSignature, hash.data(), hash.size(), key))
+        return QStringLiteral("Datei passt nicht zur Signatur");
+    return {};
 }
 
 } // namespace
@@ -50,68 +114,60 @@ std::optional<PublicKey> parsePublicKey(const QString &base64Line)
     return k;
 }
 
-QString verifySignature(const QByteArray &content, const QByteArray &signatureText,
-                        const PublicKey &key)
+QByteArray releaseComment(const QString &serverName, const QString &version)
 {
-    if (!sodiumReady())
-        return QStringLiteral("Prüfbibliothek nicht verfügbar");
-
-    QList<QByteArray> lines = signatureText.split('\n');
-    for (QByteArray &l : lines) {
-        if (l.endsWith('\r'))
-            l.chop(1);
-    }
-    // untrusted comment, signature, trusted comment, comment signature
-    if (lines.size() < 4 || !lines[2].startsWith(kTrustedPrefix))
-        return QStringLiteral("Signaturdatei hat nicht das erwartete Format");
-    const auto sig = fromBase64(lines[1], kSignatureBytes);
-    const auto globalSig = fromBase64(lines[3], crypto_sign_BYTES);
-    if (!sig || !globalSig)
-        return QStringLiteral("Signaturdatei hat nicht das erwartete Format");
-
-    const QByteArray algorithm = sig->left(2);
-    const bool prehashed = algorithm == "ED";
-    if (!prehashed && algorithm != "Ed")
-        return QStringLiteral("unbekanntes Signaturverfahren");
-    if (!std::equal(key.keyId.begin(), key.keyId.end(),
-                    reinterpret_cast<const uint8_t *>(sig->constData()) + 2))
-        return QStringLiteral("mit einem anderen Schlüssel signiert");
-
-    const auto *signature = reinterpret_cast<const uint8_t *>(sig->constData()) + 10;
-    QByteArray message = content;
-    if (prehashed) {
-        message = QByteArray(crypto_generichash_BYTES_MAX, '\0');
-        crypto_generichash(reinterpret_cast<unsigned char *>(message.data()),
-                           crypto_generichash_BYTES_MAX,
-                           reinterpret_cast<const unsigned char *>(content.constData()),
-                           static_cast<unsigned long long>(content.size()), nullptr, 0);
-    }
-    if (!verifyDetached(signature, message, key))
-        return QStringLiteral("Datei passt nicht zur Signatur");
-
-    // The trusted comment is signed together with the file signature.
-    const QByteArray signedComment =
-        QByteArray(reinterpret_cast<const char *>(signature), crypto_sign_BYTES)
-        + lines[2].mid(kTrustedPrefix.size());
-    if (!verifyDetached(reinterpret_cast<const uint8_t *>(globalSig->constData()), signedComment,
-                        key))
-        return QStringLiteral("Kommentar der Signatur wurde verändert");
-    return {};
+    QByteArray comment = "file:" + serverName.toUtf8();
+    if (!version.isEmpty())
+        comment += " version:" + version.toUtf8();
+    return comment;
 }
 
-QString verifyFile(const QString &file, const QString &signatureFile, const QString &publicKey)
+QString verifySignature(const QByteArray &content, const QByteArray &signatureText,
+                        const PublicKey &key, const QByteArray &expectedComment)
 {
-    const auto key = parsePublicKey(publicKey.trimmed());
-    if (!key)
-        return QStringLiteral("kein gültiger öffentlicher Schlüssel eingestellt");
+    const CheckedSignature checked = checkSignatureText(signatureText, key, expectedComment);
+    if (!checked.error.isEmpty())
+        return checked.error;
+    Hash hash{};
+    crypto_generichash(hash.data(), hash.size(),
+                       reinterpret_cast<const unsigned char *>(content.constData()),
+                       static_cast<unsigned long long>(content.size()), nullptr, 0);
+    return checkHash(hash, checked.fileSignature, key);
+}
+
+QString verifyFile(const QString &file, const QString &signatureFile, const PublicKey &key,
+                   const QByteArray &expectedComment)
+{
     QFile sig(signatureFile);
     if (!sig.open(QIODevice::ReadOnly))
         return QStringLiteral("keine Signatur vorhanden");
+    if (sig.size() > kMaxSignatureBytes)
+        return QStringLiteral("Signaturdatei hat nicht das erwartete Format");
+    const CheckedSignature checked = checkSignatureText(sig.read(kMaxSignatureBytes), key, expectedComment);
+    if (!checked.error.isEmpty())
+        return checked.error;
+
+    // What is checked must be what is renamed into place, not a link's target.
+    if (QFileInfo(file).isSymLink())
+        return QStringLiteral("Datei ist eine symbolische Verknüpfung");
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("Datei nicht lesbar");
-    // Program files are a few megabytes: read whole.
-    return verifySignature(f.readAll(), sig.read(4096), *key);
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = f.read(piece.data(), kPieceBytes);
+        if (n < 0)
+            return QStringLiteral("Datei nicht lesbar");
+        if (n == 0)
+            break;
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char *>(piece.constData()),
+                                  static_cast<unsigned long long>(n));
+    }
+    Hash hash{};
+    crypto_generichash_final(&state, hash.data(), hash.size());
+    return checkHash(hash, checked.fileSignature, key);
 }
 
 } // namespace kiva

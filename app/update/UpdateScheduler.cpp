@@ -14,6 +14,7 @@ UpdateScheduler::UpdateScheduler(UpdateSchedule &schedule, UpdateSession &sessio
     connect(&timer_, &platform::Ticker::tick, this, &UpdateScheduler::tick);
     // Once a comparison has been made, this run makes no further attempt.
     connect(&session_, &UpdateSession::versionCompared, this, [this] { timer_.stop(); });
+    connect(&session_, &UpdateSession::checkImpossible, this, [this] { timer_.stop(); });
 }
 
 void UpdateScheduler::readAtStartup(const platform::SettingsStore &settings)

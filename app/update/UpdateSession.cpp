@@ -20,8 +20,6 @@ namespace kiva {
 namespace {
 
 const QString kDownloads = QStringLiteral("/KivaMP3/Downloads/");
-const QString kPlayerName = QStringLiteral("KivaMP3Player");
-const QString kUpdaterName = QStringLiteral("KivaMP3Update");
 const QString kVersionsName = QStringLiteral("KivaMP3Versions.txt");
 
 } // namespace
@@ -35,7 +33,10 @@ UpdateSession::UpdateSession(platform::SettingsStore &settings,
 {
     connect(&download_, &HttpDownload::completed, this, &UpdateSession::onCompleted);
     connect(&download_, &HttpDownload::failed, this, &UpdateSession::onFailed);
-    connect(&download_, &HttpDownload::timedOut, this, [this] { fetch_ = Fetch::Plain; });
+    connect(&download_, &HttpDownload::timedOut, this, [this] {
+        fetch_ = Fetch::None;
+        removeDownloads();
+    });
 }
 
 UpdateSession::~UpdateSession() = default;
@@ -45,16 +46,16 @@ void UpdateSession::load()
     if (loaded_)
         return;
     const QString server = QStringLiteral("http://") + settings_.get(keys::UpdateHost) + kDownloads;
-    VersionsURL = server + QStringLiteral("Versions.txt");
-    PlayerURL = server + kPlayerName;
-    UpdaterURL = server + kUpdaterName;
+    VersionsURL = server + kReleaseVersions;
+    PlayerURL = server + kReleasePlayer;
+    UpdaterURL = server + kReleaseUpdater;
 
     const QString dir = environment_.programDirectory();
     const QString program = environment_.programFile();
     PlayerFile = program;
     PlayerTmpFile = dir + QLatin1Char('/') + QFileInfo(program).completeBaseName()
                     + QStringLiteral(".tmp");
-    UpdaterPath = dir + QLatin1Char('/') + kUpdaterName;
+    UpdaterPath = dir + QLatin1Char('/') + kReleaseUpdater;
     if (environment_.programDirectoryWritable()) {
         VersionsFile = dir + QLatin1Char('/') + kVersionsName;
     } else {
@@ -73,7 +74,7 @@ void UpdateSession::load()
     NewUpdateVersion.clear();
     VersionLines.clear();
     UpdateStep = 0;
-    fetch_ = Fetch::Plain;
+    fetch_ = Fetch::None;
     download_.reset();
     FLog.setText({});
     loaded_ = true;
@@ -82,7 +83,10 @@ void UpdateSession::load()
 void UpdateSession::unload()
 {
     download_.CloseDownload();
-    fetch_ = Fetch::Plain;
+    fetch_ = Fetch::None;
+    // A sequence cut off here leaves nothing of its downloads behind.
+    if (UpdateStep != 0)
+        removeDownloads();
     UpdateStep = 0;
     FLog.setText({});
     loaded_ = false;
@@ -95,9 +99,7 @@ void UpdateSession::startCheck()
     appendLog(FLog, QStringLiteral("Überprüfe Player Version (aktuelle Version ") + ActPlayerVersion
                         + QStringLiteral(") ..."));
     UpdateStep = 1;
-    fetch_ = Fetch::Plain;
-    download_.CloseDownload();
-    download_.DownloadFile(VersionsURL, VersionsFile, false);
+    beginCheck();
 }
 
 void UpdateSession::startAutomaticCheck()
@@ -107,20 +109,38 @@ void UpdateSession::startAutomaticCheck()
         return;
     load();
     UpdateStep = 11;
-    fetch_ = Fetch::Plain;
+    beginCheck();
+}
+
+void UpdateSession::beginCheck()
+{
+    // A sequence cut off by this one leaves nothing of its downloads behind.
+    const bool cutOff = fetch_ != Fetch::None;
+    fetch_ = Fetch::None;
     download_.CloseDownload();
-    download_.DownloadFile(VersionsURL, VersionsFile, false);
+    if (cutOff)
+        removeDownloads();
+    // Without a key nothing the server says can be believed, not even which
+    // version is the newest.
+    const QString problem = keyProblem();
+    if (!problem.isEmpty()) {
+        abandon(problem);
+        emit checkImpossible();
+        return;
+    }
+    downloadSigned(VersionsURL, VersionsFile, kMaxVersionsFileBytes, false);
 }
 
 void UpdateSession::onCompleted()
 {
-    if (fetch_ == Fetch::ProgramFile) {
+    if (fetch_ == Fetch::File) {
         // Nothing runs now, so the progress bar keeps showing the file.
         fetch_ = Fetch::Signature;
-        download_.DownloadFile(signatureOf(programUrl_), signatureOf(programFile_), false);
+        download_.DownloadFile(signatureOf(fetchUrl_), signatureOf(fetchFile_), false,
+                               kMaxSignatureBytes);
         return;
     }
-    fetch_ = Fetch::Plain;
+    fetch_ = Fetch::None;
     switch (UpdateStep) {
     case 1:
     case 11:
@@ -128,6 +148,11 @@ void UpdateSession::onCompleted()
         break;
     case 2:
     case 3:
+        // A new player is checked as soon as it is here: a refused one ends
+        // the sequence before the updater is fetched.
+        if (UpdateStep == 3
+            && !checkProgramFile(PlayerTmpFile, kReleasePlayer, NewPlayerVersion, ActPlayerVersion))
+            break;
         CheckVersionUpdate();
         break;
     case 4:
@@ -149,14 +174,12 @@ void UpdateSession::onCompleted()
 void UpdateSession::onFailed(const QString &url, const QString &reason)
 {
     const Fetch was = fetch_;
-    fetch_ = Fetch::Plain;
+    fetch_ = Fetch::None;
     appendLog(FLog, QStringLiteral("Download fehlgeschlagen: ") + reason + QStringLiteral(" (") + url
                         + QLatin1Char(')'));
-    if (was == Fetch::Signature) {
-        removeWithSignature(programFile_);
-        appendLog(FLog, QStringLiteral("Signatur ungültig: ") + programFile_
+    if (was == Fetch::Signature)
+        appendLog(FLog, QStringLiteral("Signatur ungültig: ") + fetchFile_
                             + QStringLiteral(" (keine Signatur erhalten)"));
-    }
     abandon({});
 }
 
@@ -166,23 +189,59 @@ void UpdateSession::abandon(const QString &line)
         appendLog(FLog, line);
     appendLog(FLog, QString());
     appendLog(FLog, QStringLiteral("Automatisches Update abgebrochen!"), false);
+    removeDownloads();
+}
+
+void UpdateSession::removeDownloads()
+{
+    removeWithSignature(VersionsFile);
+    removeWithSignature(updaterStagingFile());
+    if (!updatePending_)
+        removeWithSignature(PlayerTmpFile);
+}
+
+std::optional<QByteArray> UpdateSession::takeVerifiedVersions()
+{
+    QByteArray content, signature;
+    QFile file(VersionsFile);
+    if (file.open(QIODevice::ReadOnly))
+        content = file.read(kMaxVersionsFileBytes + 1);
+    QFile sig(signatureOf(VersionsFile));
+    if (sig.open(QIODevice::ReadOnly))
+        signature = sig.read(kMaxSignatureBytes + 1);
+    // Checked and read from the same bytes; the files are not needed again.
+    removeWithSignature(VersionsFile);
+
+    const auto key = parsePublicKey(settings_.get(keys::UpdatePublicKey).trimmed());
+    if (!key) {
+        abandon(keyProblem());
+        return std::nullopt;
+    }
+    const QString why = content.size() > kMaxVersionsFileBytes
+                            ? QStringLiteral("Datei zu groß")
+                            : verifySignature(content, signature, *key, releaseComment(kReleaseVersions));
+    if (why.isEmpty())
+        return content;
+    abandon(QStringLiteral("Signatur ungültig: ") + VersionsFile + QStringLiteral(" (") + why
+            + QLatin1Char(')'));
+    return std::nullopt;
 }
 
 void UpdateSession::CheckVersionPlayer()
 {
     VersionLines.clear();
-    QFile file(VersionsFile);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QByteArray line = lines[i];
-            // The text after the last line end is a line only when not empty.
-            if (i == lines.size() - 1 && line.isEmpty())
-                break;
-            if (line.endsWith('\r'))
-                line.chop(1);
-            VersionLines << platform::decodeCodePage(line);
-        }
+    const std::optional<QByteArray> content = takeVerifiedVersions();
+    if (!content)
+        return;
+    const QList<QByteArray> lines = content->split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        // The text after the last line end is a line only when not empty.
+        if (i == lines.size() - 1 && line.isEmpty())
+            break;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        VersionLines << platform::decodeCodePage(line);
     }
     NewPlayerVersion = StrRight(VersionLines.value(0), QStringLiteral("KivaMP3Player: "));
     NewUpdateVersion = StrRight(VersionLines.value(1), QStringLiteral("KivaMP3Update: "));
@@ -198,7 +257,7 @@ void UpdateSession::CheckVersionPlayer()
         appendLog(FLog, status);
         UpdateStep = 2;
         CheckVersionUpdate();
-    } else if (UpdateStep == 11) {
+    } else if (UpdateStep == 11 && downloadBlocked().isEmpty()) {
         asking_ = true;
         const auto answer = dialogs_.message(
             QStringLiteral("Es ist eine neue Version (") + NewPlayerVersion
@@ -214,14 +273,15 @@ void UpdateSession::CheckVersionPlayer()
             appendLog(FLog, status + QStringLiteral(" - Starte Download ..."));
             UpdateStep = 3;
             download_.CloseDownload();
-            downloadProgramFile(PlayerURL, PlayerTmpFile);
+            downloadSigned(PlayerURL, PlayerTmpFile, kMaxProgramFileBytes, true);
         } else {
+            // Told, never asked about: no download could follow.
             appendLog(FLog, status);
             appendLog(FLog, blocked);
         }
     }
     settings_.save(keys::LastUpdateCheck, dateTimeText(QDateTime::currentDateTime()));
-    settings_.save(keys::LastUpdateCheckStatus, status);
+    settings_.save(keys::LastUpdateCheckStatus, oneShortLine(status, kMaxStatusChars));
     emit versionCompared();
 }
 
@@ -249,7 +309,7 @@ void UpdateSession::CheckVersionUpdate()
             download_.CloseDownload();
             // Not over the updater itself: it is replaced once its
             // signature has been checked.
-            downloadProgramFile(UpdaterURL, updaterStagingFile());
+            downloadSigned(UpdaterURL, updaterStagingFile(), kMaxProgramFileBytes, true);
             downloading = true;
         } else {
             appendLog(FLog, available);
@@ -262,8 +322,7 @@ void UpdateSession::CheckVersionUpdate()
 
 void UpdateSession::HandOverToUpdater()
 {
-    if (!checkProgramFile(PlayerTmpFile))
-        return;
+    // The new player was checked when its download ended.
     if (!QFileInfo(UpdaterPath).isExecutable()) {
         abandon(QStringLiteral("Update-Programm nicht gefunden: ") + UpdaterPath);
         return;
@@ -271,9 +330,14 @@ void UpdateSession::HandOverToUpdater()
     appendLog(FLog, QStringLiteral("Neue Version erfolgreich heruntergeladen."));
     appendLog(FLog, QString());
     appendLog(FLog, QStringLiteral("Einspielen der neuen Version und Neustart des Players ..."));
-    const bool saved = settings_.save(keys::PlayerPath, PlayerFile)
-                       && settings_.save(keys::PlayerPathUpdated, PlayerTmpFile)
-                       && settings_.save(keys::PlayerToUpdate, QStringLiteral("1"));
+    // The versions let the updater check the file again against what was
+    // announced and what it replaces.
+    using platform::SettingsValue;
+    const bool saved = settings_.saveAll({SettingsValue::of(keys::PlayerPath, PlayerFile),
+                                          SettingsValue::of(keys::PlayerPathUpdated, PlayerTmpFile),
+                                          SettingsValue::of(keys::PlayerVersion, ActPlayerVersion),
+                                          SettingsValue::of(keys::PlayerVersionUpdated, NewPlayerVersion),
+                                          SettingsValue::of(keys::PlayerToUpdate, QStringLiteral("1"))});
     if (!saved) {
         abandon(QStringLiteral("Einstellungen für das Update-Programm konnten nicht gespeichert werden."));
         return;
@@ -285,11 +349,10 @@ void UpdateSession::HandOverToUpdater()
 bool UpdateSession::installUpdater()
 {
     const QString staging = updaterStagingFile();
-    if (!checkProgramFile(staging))
+    if (!checkProgramFile(staging, kReleaseUpdater, NewUpdateVersion, ActUpdateVersion))
         return false;
     const QString error = replaceProgramFile(staging, UpdaterPath);
     if (!error.isEmpty()) {
-        removeWithSignature(staging);
         abandon(QStringLiteral("Update-Programm kann nicht ersetzt werden: ") + error);
         return false;
     }
@@ -297,32 +360,50 @@ bool UpdateSession::installUpdater()
     return true;
 }
 
+QString UpdateSession::keyProblem() const
+{
+    const QString key = settings_.get(keys::UpdatePublicKey).trimmed();
+    if (key.isEmpty())
+        return QStringLiteral("Kein öffentlicher Schlüssel zur Signaturprüfung eingestellt "
+                              "(UpdatePublicKey): es wird nichts heruntergeladen und nichts eingespielt.");
+    if (!parsePublicKey(key))
+        return QStringLiteral("Der eingestellte öffentliche Schlüssel (UpdatePublicKey) ist ungültig: "
+                              "es wird nichts heruntergeladen und nichts eingespielt.");
+    return {};
+}
+
 QString UpdateSession::downloadBlocked() const
 {
     if (!environment_.programDirectoryWritable())
         return QStringLiteral("Das Programmverzeichnis ist schreibgeschützt (systemweite Installation): "
                               "diese Installation wird durch Neuinstallieren aktualisiert.");
-    if (!parsePublicKey(settings_.get(keys::UpdatePublicKey).trimmed()))
-        return QStringLiteral("Kein öffentlicher Schlüssel zur Signaturprüfung eingestellt "
-                              "(UpdatePublicKey): es wird nichts heruntergeladen und nichts eingespielt.");
-    return {};
+    return keyProblem();
 }
 
-void UpdateSession::downloadProgramFile(const QString &url, const QString &file)
+void UpdateSession::downloadSigned(const QString &url, const QString &file, qint64 maxBytes,
+                                   bool withProgress)
 {
-    programUrl_ = url;
-    programFile_ = file;
-    fetch_ = Fetch::ProgramFile;
-    download_.DownloadFile(url, file, true);
+    fetchUrl_ = url;
+    fetchFile_ = file;
+    fetch_ = Fetch::File;
+    download_.DownloadFile(url, file, withProgress, maxBytes);
 }
 
-bool UpdateSession::checkProgramFile(const QString &file)
+bool UpdateSession::checkProgramFile(const QString &file, const QString &serverName,
+                                     const QString &announced, const QString &own)
 {
-    const QString why =
-        verifyFile(file, signatureOf(file), settings_.get(keys::UpdatePublicKey));
+    const auto key = parsePublicKey(settings_.get(keys::UpdatePublicKey).trimmed());
+    if (!key) {
+        abandon(keyProblem());
+        return false;
+    }
+    if (compareVersions(own, announced) >= 0) {
+        abandon(file + QStringLiteral(": Version ") + announced + QStringLiteral(" ist nicht neuer als ") + own);
+        return false;
+    }
+    const QString why = verifyFile(file, signatureOf(file), *key, releaseComment(serverName, announced));
     if (why.isEmpty())
         return true;
-    removeWithSignature(file);
     abandon(QStringLiteral("Signatur ungültig: ") + file + QStringLiteral(" (") + why + QLatin1Char(')'));
     return false;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace kiva {
 
@@ -25,6 +26,12 @@ class Ticker;
 class UpdateSession : public QObject {
     Q_OBJECT
 public:
+    // The most a download may bring: the versions file, and a program file.
+    static constexpr qint64 kMaxVersionsFileBytes = 4 * 1024;
+    static constexpr qint64 kMaxProgramFileBytes = 256 * 1024 * 1024;
+    // "LastUpdateCheckStatus" holds one short line, whatever the server says.
+    static constexpr qsizetype kMaxStatusChars = 120;
+
     UpdateSession(platform::SettingsStore &settings, const platform::ProgramEnvironment &environment,
                   platform::Dialogs &dialogs, platform::TcpClient &tcp,
                   platform::Ticker &timerTimeout, QObject *parent = nullptr);
@@ -69,6 +76,9 @@ signals:
     // A comparison of the player version has been completed: no further
     // automatic attempt in this run.
     void versionCompared();
+    // No check can succeed in this run (no usable key): no further
+    // automatic attempt either.
+    void checkImpossible();
     // The user wants to see the update window (answer to "Neue Version").
     void showRequested();
     // The hand-off is recorded: the program should close now; it starts the
@@ -76,17 +86,29 @@ signals:
     void handedOver();
 
 private:
+    void beginCheck();
     void onCompleted();
     void onFailed(const QString &url, const QString &reason);
     void CheckVersionPlayer();
     void CheckVersionUpdate();
     void HandOverToUpdater();
     bool installUpdater();
+    // Why nothing the server sends can be trusted; empty with a usable key.
+    QString keyProblem() const;
     // Why program files may not be fetched here; empty when they may.
     QString downloadBlocked() const;
-    void downloadProgramFile(const QString &url, const QString &file);
-    bool checkProgramFile(const QString &file);
+    // A file and then its signature beside it.
+    void downloadSigned(const QString &url, const QString &file, qint64 maxBytes, bool withProgress);
+    // The versions file when its signature holds; removes it either way.
+    std::optional<QByteArray> takeVerifiedVersions();
+    // A program file signed as `serverName` of exactly the announced
+    // version, which must be newer than the own one; a refused file is
+    // deleted and the sequence ends.
+    bool checkProgramFile(const QString &file, const QString &serverName, const QString &announced,
+                          const QString &own);
     void abandon(const QString &line);
+    // The downloaded files, except a player handed over.
+    void removeDownloads();
 
     platform::SettingsStore &settings_;
     const platform::ProgramEnvironment &environment_;
@@ -95,12 +117,11 @@ private:
     bool loaded_ = false;
     bool updatePending_ = false;
     bool asking_ = false;
-    // A program file is fetched in two downloads: the file, then its
-    // signature beside it.
-    enum class Fetch { Plain, ProgramFile, Signature };
-    Fetch fetch_ = Fetch::Plain;
-    QString programUrl_;
-    QString programFile_;
+    // Every file is fetched in two downloads: the file, then its signature.
+    enum class Fetch { None, File, Signature };
+    Fetch fetch_ = Fetch::None;
+    QString fetchUrl_;
+    QString fetchFile_;
 };
 
 } // namespace kiva

@@ -3,6 +3,7 @@
 #include "platform/TextLine.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace kiva {
@@ -26,6 +27,27 @@ QString StrRight(const QString &text, const QString &key)
 int compareVersions(const QString &own, const QString &other)
 {
     return own.compare(other, Qt::CaseSensitive);
+}
+
+QString oneShortLine(const QString &text, qsizetype maxChars)
+{
+    QString line;
+    line.reserve(std::min(text.size(), maxChars));
+    for (const QChar c : text) {
+        if (line.size() == maxChars)
+            break;
+        const bool breaks = c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+                            || c.category() == QChar::Separator_Paragraph;
+        line += breaks ? QChar(u' ') : c;
+    }
+    if (line.size() < text.size() && maxChars > 0) {
+        line.chop(1);
+        // Never half of a character outside the basic plane.
+        if (!line.isEmpty() && line.back().isHighSurrogate())
+            line.chop(1);
+        line += QChar(0x2026);
+    }
+    return line;
 }
 
 static qint64 roundHalfEven(double v)

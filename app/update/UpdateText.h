@@ -20,6 +20,11 @@ QString StrRight(const QString &text, const QString &key);
 // and a text that begins the other is the smaller. <0, 0 or >0.
 int compareVersions(const QString &own, const QString &other);
 
+// Text for one line of a label or a setting: line breaks and other control
+// characters become blanks, and a longer text is cut to maxChars characters,
+// the last of them "…".
+QString oneShortLine(const QString &text, qsizetype maxChars);
+
 // Bytes as whole kilobytes, halves to the even neighbour.
 qint64 roundedKilobytes(qint64 bytes);
 // "120 kb / 1830 kb".

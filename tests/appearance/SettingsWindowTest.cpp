@@ -175,6 +175,22 @@ TEST_F(SettingsWindowTest, EitherMissingPathCountsAsAFirstOpening)
     EXPECT_EQ(open().FStatus->text(), "");
 }
 
+// The stored status quotes the update server; it is shown as written.
+TEST_F(SettingsWindowTest, StoredUpdateStatusIsNotMarkup)
+{
+    configured();
+    const QString status = "Neue Player Version (<b>0.153</b><br><img src=x>) verfügbar";
+    set("LastUpdateCheckStatus", status);
+    KivaMP3Settings &w = open();
+    EXPECT_EQ(w.FLastUpdateCheckStatus->text(), status);
+    // As wide as the same text shown plain: markup would have been dropped.
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(w.FLastUpdateCheckStatus->font());
+    plain.setText(status);
+    EXPECT_EQ(w.FLastUpdateCheckStatus->sizeHint(), plain.sizeHint());
+}
+
 TEST_F(SettingsWindowTest, ShowsTheStoredSettings)
 {
     configured();

@@ -261,6 +261,23 @@ TEST_F(StartupTest, UpdateScheduleIsRead)
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Fehler in Player Form Load in Zeile 15: "));
 }
 
+// The updater program refused the last update: the player it started again
+// says why, once, in place of the load status.
+TEST_F(StartupTest, UpdaterRefusalShowsInTheStatusLineOnce)
+{
+    configured();
+    set("PlaylistFile", dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n"));
+    const QString refusal = "Fehler: Das Update wurde nicht eingespielt: Signatur ungültig: "
+                            "/opt/kiva/KivaMP3Player.tmp (Datei passt nicht zur Signatur)";
+    settings.values[{"Update", "UpdateError"}] = refusal;
+    auto w = start();
+    EXPECT_EQ(w->FStatus->text(), refusal);
+    EXPECT_EQ(settings.values.value({"Update", "UpdateError"}), QString());
+
+    w = start();
+    EXPECT_TRUE(w->FStatus->text().startsWith("Playliste 1 aus Datei geladen in ")) << w->FStatus->text().toStdString();
+}
+
 TEST_F(StartupTest, UpdaterLiesBesideTheProgram)
 {
     environment.directory = "/opt/kiva";

@@ -4,7 +4,10 @@
 #include "platform/doubles/FakeTcpClient.h"
 #include "platform/doubles/ManualTicker.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kiva;
@@ -27,11 +30,12 @@ protected:
     QSignalSpy completed{&dl, &HttpDownload::completed};
     QSignalSpy failed{&dl, &HttpDownload::failed};
     QString target = dir.file(QStringLiteral("Versions.txt"));
+    static constexpr qint64 kLimit = 4096;
 
     void start(bool progress = false, const QString &url = QStringLiteral("http://update.example/KivaMP3/Downloads/Versions.txt"))
     {
         dl.CloseDownload();
-        dl.DownloadFile(url, target, progress);
+        dl.DownloadFile(url, target, progress, kLimit);
         tcp.accept();
     }
 };
@@ -169,33 +173,210 @@ TEST_F(HttpDownloadTest, BodyIsStoredAsReceived)
     EXPECT_EQ(readBytes(target), body);
 }
 
-TEST_F(HttpDownloadTest, FailedResponsesLeaveTheFileAsItWas)
+TEST_F(HttpDownloadTest, FailedResponsesLeaveNoFile)
 {
     const QByteArray longHeader = "HTTP/1.0 200 OK\r\nX-Filler: " + QByteArray(400, 'f') + "\r\n\r\nbody";
     const struct {
         const char *name;
-        QByteArray response;
+        QList<QByteArray> pieces;
+        QString reason;
     } cases[] = {
-        {"header not ending in the first chunk", longHeader},
-        {"no Content-Length", "HTTP/1.0 200 OK\r\nServer: x\r\n\r\nbody"},
-        {"not 200", header(9, "HTTP/1.0 404 Not Found") + "not found"},
-        {"short body", header(100) + "only this"},
-        {"long body", header(2) + "more than two"},
-        {"closed without answer", ""},
+        {"header not ending in the first 350 bytes", {longHeader},
+         QStringLiteral("Antwortkopf endet nicht in den ersten 350 Bytes")},
+        {"header not ending in 350 bytes of pieces", {longHeader.left(200), longHeader.mid(200)},
+         QStringLiteral("Antwortkopf endet nicht in den ersten 350 Bytes")},
+        {"closed inside the header", {"HTTP/1.0 200 OK\r\nContent-Le"},
+         QStringLiteral("Server hat vor dem Ende des Antwortkopfs beendet")},
+        {"no Content-Length", {"HTTP/1.0 200 OK\r\nServer: x\r\n\r\nbody"},
+         QStringLiteral("Antwort ohne gültige Längenangabe")},
+        {"two different Content-Lengths", {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\ncontent-length: 9\r\n\r\nbody"},
+         QStringLiteral("Antwort ohne gültige Längenangabe")},
+        {"not 200", {header(9, "HTTP/1.0 404 Not Found") + "not found"},
+         QStringLiteral("Server antwortet \"HTTP/1.0 404 Not Found\"")},
+        {"short body", {header(100) + "only this"}, QStringLiteral("9 von 100 Bytes erhalten")},
+        {"long body", {header(2) + "more than two"},
+         QStringLiteral("Server sendet mehr als die angekündigten 2 Bytes")},
+        {"closed without answer", {}, QStringLiteral("Server hat ohne Antwort beendet")},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         dir.write(QStringLiteral("Versions.txt"), "old");
         failed.clear();
         start();
-        if (!c.response.isEmpty())
-            tcp.deliver(c.response);
+        for (const QByteArray &piece : c.pieces)
+            tcp.deliver(piece);
         tcp.hangUp();
-        EXPECT_EQ(failed.size(), 1) << c.name;
-        EXPECT_EQ(readBytes(target), QByteArray("old")) << c.name;
-        EXPECT_FALSE(dl.running()) << c.name;
-        EXPECT_FALSE(timer.isActive()) << c.name;
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_EQ(failed[0][1].toString(), c.reason);
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_FALSE(dl.running());
+        EXPECT_FALSE(timer.isActive());
     }
     EXPECT_EQ(completed.size(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+TEST_F(HttpDownloadTest, HeaderMayComeInPiecesAndInAnyCase)
+{
+    const QByteArray body = "KivaMP3Player: 0.153\r\n";
+    const QByteArray length = QByteArray::number(body.size());
+    const QByteArray plain = header(body.size());
+    const struct {
+        const char *name;
+        QList<QByteArray> pieces;
+    } cases[] = {
+        {"split in the status line", {plain.left(5), plain.mid(5) + body}},
+        {"split inside the blank line", {plain.left(plain.size() - 2), plain.right(2) + body}},
+        {"split after every byte", [&] {
+             QList<QByteArray> bytes;
+             for (const char c : plain + body)
+                 bytes << QByteArray(1, c);
+             return bytes;
+         }()},
+        {"lower-case names", {"HTTP/1.0 200 OK\r\ncontent-type: text/plain\r\ncontent-length: " + length + "\r\n\r\n" + body}},
+        {"upper case, no blank after the colon", {"HTTP/1.1 200 OK\r\nCONTENT-LENGTH:" + length + "\r\n\r\n" + body}},
+        {"blanks around the value, twice the same",
+         {"HTTP/1.0 200 OK\r\nContent-Length:   " + length + "  \r\nContent-length: " + length + "\r\n\r\n" + body}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        start(true);
+        for (const QByteArray &piece : c.pieces)
+            tcp.deliver(piece);
+        EXPECT_FALSE(dl.HeaderPending);
+        EXPECT_EQ(dl.progressMaximum(), body.size());
+        tcp.hangUp();
+        EXPECT_EQ(readBytes(target), body);
+    }
+    EXPECT_EQ(completed.size(), std::size(cases));
+    EXPECT_EQ(failed.size(), 0);
+}
+
+TEST_F(HttpDownloadTest, HeaderInTwoPiecesWaitsForTheSecond)
+{
+    start(true);
+    tcp.deliver("HTTP/1.0 200 OK\r\nContent-Len");
+    EXPECT_TRUE(dl.HeaderPending);
+    EXPECT_TRUE(dl.running());
+    EXPECT_EQ(dl.HeaderText, QStringLiteral("HTTP/1.0 200 OK\r\nContent-Len"));
+    tcp.deliver("gth: 3\r\n\r\nabc");
+    EXPECT_FALSE(dl.HeaderPending);
+    EXPECT_EQ(dl.progressValue(), 3);
+    tcp.hangUp();
+    EXPECT_EQ(readBytes(target), QByteArray("abc"));
+}
+
+TEST_F(HttpDownloadTest, BodyLongerThanTheLimitIsRefused)
+{
+    const struct {
+        const char *name;
+        QByteArray first;
+        QString reason;
+        bool ok;
+    } cases[] = {
+        {"announced at the limit", header(kLimit) + QByteArray(100, 'a'), {}, true},
+        {"announced one byte above", header(kLimit + 1) + QByteArray(100, 'a'),
+         QStringLiteral("Server kündigt 4097 Bytes an, erlaubt sind höchstens 4096"), false},
+        {"announced endless", header(1000000000000) + QByteArray(100, 'a'),
+         QStringLiteral("Server kündigt 1000000000000 Bytes an, erlaubt sind höchstens 4096"), false},
+        {"announced small, sent more", header(10) + QByteArray(100, 'a'),
+         QStringLiteral("Server sendet mehr als die angekündigten 10 Bytes"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        failed.clear();
+        start();
+        tcp.deliver(c.first);
+        // Refused while the connection is still open, before any more comes.
+        EXPECT_EQ(dl.running(), c.ok);
+        EXPECT_EQ(tcp.open, c.ok);
+        EXPECT_EQ(QFile::exists(target), c.ok);
+        if (!c.ok) {
+            ASSERT_EQ(failed.size(), 1);
+            EXPECT_EQ(failed[0][1].toString(), c.reason);
+        }
+    }
+    // Bytes beyond the announced length are refused as they come.
+    start();
+    tcp.deliver(header(300));
+    tcp.deliver(QByteArray(200, 'b'));
+    EXPECT_TRUE(dl.running());
+    tcp.deliver(QByteArray(101, 'b'));
+    EXPECT_FALSE(dl.running());
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST_F(HttpDownloadTest, LocalFileIsAlwaysMadeNew)
+{
+    test::TempDir elsewhere;
+    const QString victim = elsewhere.write(QStringLiteral("victim"), "precious");
+    const struct {
+        const char *name;
+        std::function<void()> plant;
+        bool refused;
+    } cases[] = {
+        {"leftover file", [&] { dir.write(QStringLiteral("Versions.txt"), "left over"); }, false},
+        {"read-only leftover", [&] {
+             dir.write(QStringLiteral("Versions.txt"), "left over");
+             QFile::setPermissions(target, QFile::ReadOwner);
+         }, false},
+        {"link to a file", [&] { QFile::link(victim, target); }, true},
+        {"link to nowhere", [&] { QFile::link(elsewhere.file(QStringLiteral("new")), target); }, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        failed.clear();
+        completed.clear();
+        c.plant();
+        dl.CloseDownload();
+        dl.DownloadFile(QStringLiteral("http://update.example/KivaMP3/Downloads/Versions.txt"), target, false, kLimit);
+        if (!c.refused) {
+            tcp.accept();
+            tcp.deliver(header(3) + "new");
+            tcp.hangUp();
+        }
+        EXPECT_EQ(completed.size(), c.refused ? 0 : 1);
+        EXPECT_EQ(failed.size(), c.refused ? 1 : 0);
+        EXPECT_FALSE(tcp.open);
+        EXPECT_FALSE(QFileInfo(target).isSymLink());
+        EXPECT_EQ(QFile::exists(target), !c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(readBytes(target), QByteArray("new"));
+        } else {
+            EXPECT_TRUE(failed[0][1].toString().endsWith(QStringLiteral("war eine symbolische Verknüpfung; sie wurde entfernt")));
+        }
+        EXPECT_EQ(readBytes(victim), QByteArray("precious"));
+        EXPECT_FALSE(QFile::exists(elsewhere.file(QStringLiteral("new"))));
+        QFile::remove(target);
+    }
+}
+
+TEST(HttpHeader, StatusAndLength)
+{
+    const struct {
+        const char *header;
+        bool ok;
+        qint64 length;
+    } cases[] = {
+        {"HTTP/1.0 200 OK\r\nContent-Length: 12", true, 12},
+        {"HTTP/1.1 200 OK\r\ncontent-length:0", true, 0},
+        {"HTTP/1.0 200 OK\r\nX-Content-Length: 12", true, -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: +12", true, -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: -1", true, -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 12abc", true, -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 1 2", true, -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999", true, -1},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 5", true, 5},
+        {"HTTP/1.0 200 OK\r\nContent-Length: 5\r\nContent-Length: 6", true, -1},
+        {"HTTP/1.0 302 Found\r\nContent-Length: 5", false, 5},
+        {"HTTP/1.0 2000 OK\r\nContent-Length: 5", false, 5},
+        {"<html>200</html>", false, -1},
+    };
+    for (const auto &c : cases) {
+        const HttpAnswer a = readHttpHeader(c.header);
+        EXPECT_EQ(a.ok, c.ok) << c.header;
+        EXPECT_EQ(a.contentLength, c.length) << c.header;
+    }
 }
 
 TEST_F(HttpDownloadTest, DownloadWithoutProgressBarLeavesTheLabels)

@@ -20,14 +20,6 @@ protected:
     {
         settings.values[{QStringLiteral("Settings"), QString::fromLatin1(key)}] = QString::fromLatin1(value);
     }
-    // The server answers the versions request with these versions.
-    void answerVersions(const QByteArray &player)
-    {
-        const QByteArray body = "KivaMP3Player: " + player + "\r\nKivaMP3Update: 1\r\n";
-        tcp.accept();
-        tcp.deliver("HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-        tcp.hangUp();
-    }
 };
 
 } // namespace
@@ -118,5 +110,24 @@ TEST_F(UpdateSchedulerTest, AnsweredNoEndsTheAutomaticAttempts)
     EXPECT_FALSE(scheduler->running());
     EXPECT_EQ(settings.get(QStringLiteral("Settings"), QStringLiteral("LastUpdateCheckStatus"), QStringLiteral("-")),
               QString());
-    EXPECT_EQ(tcp.connects, 1);
+    EXPECT_EQ(tcp.connects, 2); // the versions file and its signature
+}
+
+TEST_F(UpdateSchedulerTest, WithoutAUsableKeyTheFirstAttemptIsTheLast)
+{
+    for (const char *key : {"", "RWnot-a-key"}) {
+        SCOPED_TRACE(key);
+        settings.values.clear();
+        settings.values[{QStringLiteral("Update"), QStringLiteral("UpdatePublicKey")}] = QString::fromLatin1(key);
+        store("UpdateMode", "1");
+        store("UpdateInterval", "1");
+        tcp.connects = 0;
+        scheduler = std::make_unique<UpdateScheduler>(schedule, *session, timerCheck);
+        scheduler->readAtStartup(settings);
+        timerCheck.fire();
+        EXPECT_FALSE(scheduler->running());
+        EXPECT_EQ(tcp.connects, 0);
+        EXPECT_TRUE(dialogs.messages.empty());
+        EXPECT_TRUE(session->FLog.text().endsWith(QStringLiteral("Automatisches Update abgebrochen!")));
+    }
 }

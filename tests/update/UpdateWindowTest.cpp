@@ -75,7 +75,7 @@ TEST_F(UpdateWindowTest, ProgressBarFollowsAProgramDownload)
     QPointer<KivaMP3Update> w = new KivaMP3Update(*session);
     const int before = w->ProgressBar->value();
     session->download().DownloadFile(QStringLiteral("http://h/KivaMP3/Downloads/Versions.txt"),
-                                     dir.file(QStringLiteral("v")), false);
+                                     dir.file(QStringLiteral("v")), false, 4096);
     tcp.accept();
     tcp.deliver("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n12345");
     EXPECT_EQ(w->ProgressBar->value(), before);
@@ -83,7 +83,7 @@ TEST_F(UpdateWindowTest, ProgressBarFollowsAProgramDownload)
 
     session->download().CloseDownload();
     session->download().DownloadFile(QStringLiteral("http://h/KivaMP3/Downloads/KivaMP3Player"),
-                                     dir.file(QStringLiteral("p")), true);
+                                     dir.file(QStringLiteral("p")), true, 1 << 20);
     tcp.accept();
     tcp.deliver("HTTP/1.0 200 OK\r\nContent-Length: 20480\r\n\r\n");
     tcp.deliver(QByteArray(5120, 'p'));

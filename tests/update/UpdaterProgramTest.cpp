@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using kiva::test::readBytes;
@@ -38,16 +39,30 @@ protected:
         QFile::setPermissions(player, kPlayerPerms);
     }
 
+    // The player's hand-off: the new file, its signature, and section
+    // "Update" as the player writes it for a new version 0.153 of 0.152.
     void handOver(const QByteArray &content, const QByteArray &signature, const char *toUpdate = "1")
     {
         programDir.write(QStringLiteral("KivaMP3Player.tmp"), content);
         if (!signature.isEmpty())
             programDir.write(QStringLiteral("KivaMP3Player.tmp.minisig"), signature);
-        QSettings ini(home.file(QStringLiteral("KivaMP3Player/KivaMP3Player.ini")), QSettings::IniFormat);
+        QSettings ini(iniFile(), QSettings::IniFormat);
         ini.setValue(QStringLiteral("Update/PlayerPath"), player);
         ini.setValue(QStringLiteral("Update/PlayerPathUpdated"), updated);
+        ini.setValue(QStringLiteral("Update/PlayerVersion"), QStringLiteral("0.152"));
+        ini.setValue(QStringLiteral("Update/PlayerVersionUpdated"), QStringLiteral("0.153"));
         ini.setValue(QStringLiteral("Update/PlayerToUpdate"), QString::fromLatin1(toUpdate));
         ini.setValue(QStringLiteral("Update/UpdatePublicKey"), kiva::test::testSigner().publicKey());
+    }
+    void setUpdate(const char *key, const QString &value)
+    {
+        QSettings ini(iniFile(), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("Update/") + QString::fromLatin1(key), value);
+    }
+    QString iniFile() const { return home.file(QStringLiteral("KivaMP3Player/KivaMP3Player.ini")); }
+    static QByteArray signedAs(const QByteArray &content, const char *comment)
+    {
+        return kiva::test::testSigner().sign(content, comment);
     }
 
     int runUpdater()
@@ -59,11 +74,12 @@ protected:
         return p.exitCode();
     }
 
-    QString playerToUpdate() const
+    QString update(const char *key) const
     {
-        QSettings ini(home.file(QStringLiteral("KivaMP3Player/KivaMP3Player.ini")), QSettings::IniFormat);
-        return ini.value(QStringLiteral("Update/PlayerToUpdate")).toString();
+        QSettings ini(iniFile(), QSettings::IniFormat);
+        return ini.value(QStringLiteral("Update/") + QString::fromLatin1(key)).toString();
     }
+    QString playerToUpdate() const { return update("PlayerToUpdate"); }
 
     QByteArray startedPlayer() const
     {
@@ -77,42 +93,72 @@ protected:
 TEST_F(UpdaterProgramTest, InstallsTheSignedPlayerAndStartsIt)
 {
     const QByteArray newPlayer = playerScript("new");
-    handOver(newPlayer, kiva::test::testSigner().sign(newPlayer));
+    handOver(newPlayer, signedAs(newPlayer, "file:KivaMP3Player version:0.153"));
+    setUpdate("UpdateError", QStringLiteral("Fehler: an earlier refusal"));
     EXPECT_EQ(runUpdater(), 0);
     EXPECT_EQ(readBytes(player), newPlayer);
     EXPECT_EQ(QFile::permissions(player), kPlayerPerms);
     EXPECT_FALSE(QFile::exists(updated));
     EXPECT_FALSE(QFile::exists(updated + QStringLiteral(".minisig")));
     EXPECT_EQ(playerToUpdate(), QStringLiteral("0"));
+    EXPECT_EQ(update("UpdateError"), QString());
     EXPECT_EQ(startedPlayer(), QByteArray("new"));
 }
 
+// Each refusal keeps the old player, starts it, and leaves the reason for it
+// to show at its start.
 TEST_F(UpdaterProgramTest, RefusesAnUnverifiedPlayerAndKeepsTheOldOne)
 {
     const QByteArray newPlayer = playerScript("new");
     const QByteArray oldPlayer = readBytes(player);
+    const QByteArray good = signedAs(newPlayer, "file:KivaMP3Player version:0.153");
+    const QString key = kiva::test::testSigner().publicKey();
     const struct {
         const char *name;
         QByteArray content, signature;
+        std::function<void()> change;
+        bool signatureRefused; // else refused before the signature is looked at
+        QString reason;
     } cases[] = {
-        {"tampered", newPlayer + "# tampered\n", kiva::test::testSigner().sign(newPlayer)},
-        {"unsigned", newPlayer, {}},
+        {"tampered", newPlayer + "# tampered\n", good, [] {}, true, QStringLiteral("Datei passt nicht zur Signatur")},
+        {"unsigned", newPlayer, {}, [] {}, true, QStringLiteral("keine Signatur vorhanden")},
+        {"the updater's signature", newPlayer, signedAs(newPlayer, "file:KivaMP3Update version:0.153"), [] {}, true,
+         QStringLiteral("Signatur gilt für \"file:KivaMP3Update version:0.153\", erwartet \"file:KivaMP3Player version:0.153\"")},
+        {"signed as an older version", newPlayer, signedAs(newPlayer, "file:KivaMP3Player version:0.151"), [] {}, true,
+         QStringLiteral("Signatur gilt für \"file:KivaMP3Player version:0.151\", erwartet \"file:KivaMP3Player version:0.153\"")},
+        {"announced version not newer", newPlayer, signedAs(newPlayer, "file:KivaMP3Player version:0.152"),
+         [this] { setUpdate("PlayerVersionUpdated", QStringLiteral("0.152")); }, false,
+         QStringLiteral("Version \"0.152\" ist nicht neuer als \"0.152\"")},
+        {"no announced version", newPlayer, good, [this] { setUpdate("PlayerVersionUpdated", QString()); }, false,
+         QStringLiteral("Version \"\" ist nicht neuer als \"0.152\"")},
+        {"no key", newPlayer, good, [this] { setUpdate("UpdatePublicKey", QString()); }, false,
+         QStringLiteral("kein öffentlicher Schlüssel eingestellt")},
+        {"invalid key", newPlayer, good, [this, key] { setUpdate("UpdatePublicKey", key.left(20)); }, false,
+         QStringLiteral("der eingestellte öffentliche Schlüssel ist ungültig")},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         QFile::remove(marker);
+        QFile::remove(updated + QStringLiteral(".minisig"));
         handOver(c.content, c.signature);
-        EXPECT_EQ(runUpdater(), 1) << c.name;
-        EXPECT_EQ(readBytes(player), oldPlayer) << c.name;
-        EXPECT_FALSE(QFile::exists(updated)) << c.name;
-        EXPECT_EQ(playerToUpdate(), QStringLiteral("0")) << c.name;
-        EXPECT_EQ(startedPlayer(), QByteArray("old")) << c.name;
+        c.change();
+        EXPECT_EQ(runUpdater(), 1);
+        EXPECT_EQ(readBytes(player), oldPlayer);
+        EXPECT_FALSE(QFile::exists(updated));
+        EXPECT_FALSE(QFile::exists(updated + QStringLiteral(".minisig")));
+        EXPECT_EQ(playerToUpdate(), QStringLiteral("0"));
+        const QString why = c.signatureRefused
+                                ? QStringLiteral("Signatur ungültig: ") + updated + QStringLiteral(" (") + c.reason + QLatin1Char(')')
+                                : c.reason;
+        EXPECT_EQ(update("UpdateError"), QStringLiteral("Fehler: Das Update wurde nicht eingespielt: ") + why);
+        EXPECT_EQ(startedPlayer(), QByteArray("old"));
     }
 }
 
 TEST_F(UpdaterProgramTest, DoesNothingWithoutAPendingUpdate)
 {
     const QByteArray newPlayer = playerScript("new");
-    handOver(newPlayer, kiva::test::testSigner().sign(newPlayer), "0");
+    handOver(newPlayer, signedAs(newPlayer, "file:KivaMP3Player version:0.153"), "0");
     const QByteArray oldPlayer = readBytes(player);
     EXPECT_EQ(runUpdater(), 0);
     EXPECT_EQ(readBytes(player), oldPlayer);

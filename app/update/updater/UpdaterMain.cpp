@@ -4,6 +4,7 @@
 #include "platform/SettingsStore.h"
 #include "update/ProgramReplace.h"
 #include "update/Signature.h"
+#include "update/UpdateText.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -13,21 +14,57 @@ using namespace kiva;
 
 namespace {
 
-// Empty when the new player is in place, otherwise why it was refused.
-QString install(const QString &player, const QString &updated, const QString &publicKey)
+// The player's section "Update" as the hand-off left it.
+struct HandOff {
+    QString player;
+    QString updated;
+    QString version;
+    QString newVersion;
+    QString publicKey;
+};
+
+// The replacement must be a rename within the program's own directory.
+bool inProgramDirectory(const HandOff &h)
 {
-    const QString check = verifyFile(updated, signatureOf(updated), publicKey);
-    if (!check.isEmpty()) {
-        removeWithSignature(updated);
-        return QStringLiteral("Signatur ungültig: ") + updated + QStringLiteral(" (") + check
-               + QLatin1Char(')');
+    return !h.player.isEmpty() && !h.updated.isEmpty()
+           && QFileInfo(h.player).absolutePath() == QFileInfo(h.updated).absolutePath();
+}
+
+// Why the new player may not be checked or installed; empty when it may.
+QString precondition(const HandOff &h)
+{
+    const QString keyText = h.publicKey.trimmed();
+    if (keyText.isEmpty())
+        return QStringLiteral("kein öffentlicher Schlüssel eingestellt");
+    if (!parsePublicKey(keyText))
+        return QStringLiteral("der eingestellte öffentliche Schlüssel ist ungültig");
+    if (h.newVersion.isEmpty() || compareVersions(h.version, h.newVersion) >= 0)
+        return QStringLiteral("Version \"") + h.newVersion + QStringLiteral("\" ist nicht neuer als \"")
+               + h.version + QLatin1Char('"');
+    return {};
+}
+
+// Empty when the new player is in place, otherwise why it was refused.
+QString install(const HandOff &h)
+{
+    QString refused = precondition(h);
+    if (refused.isEmpty()) {
+        const QString check = verifyFile(h.updated, signatureOf(h.updated), *parsePublicKey(h.publicKey.trimmed()),
+                                         releaseComment(kReleasePlayer, h.newVersion));
+        if (!check.isEmpty())
+            refused = QStringLiteral("Signatur ungültig: ") + h.updated + QStringLiteral(" (") + check
+                      + QLatin1Char(')');
     }
-    const QString error = replaceProgramFile(updated, player);
-    if (!error.isEmpty()) {
-        removeWithSignature(updated);
-        return player + QStringLiteral(" kann nicht ersetzt werden: ") + error;
+    if (refused.isEmpty()) {
+        const QString error = replaceProgramFile(h.updated, h.player);
+        if (!error.isEmpty())
+            refused = h.player + QStringLiteral(" kann nicht ersetzt werden: ") + error;
     }
-    QFile::remove(signatureOf(updated));
+    if (!refused.isEmpty()) {
+        removeWithSignature(h.updated);
+        return refused;
+    }
+    QFile::remove(signatureOf(h.updated));
     return {};
 }
 
@@ -41,26 +78,31 @@ int main(int argc, char **argv)
 
     if (settings.get(keys::PlayerToUpdate) != QStringLiteral("1"))
         return 0;
-    const QString player = settings.get(keys::PlayerPath);
-    const QString updated = settings.get(keys::PlayerPathUpdated);
-    // The replacement must be a rename within the program's own directory.
-    if (player.isEmpty() || updated.isEmpty()
-        || QFileInfo(player).absolutePath() != QFileInfo(updated).absolutePath()) {
-        err << "KivaMP3Update: keine neue Version im Programmverzeichnis angegeben" << Qt::endl;
-        return 1;
-    }
+    const HandOff handOff{settings.get(keys::PlayerPath), settings.get(keys::PlayerPathUpdated),
+                          settings.get(keys::PlayerVersion), settings.get(keys::PlayerVersionUpdated),
+                          settings.get(keys::UpdatePublicKey)};
 
+    const bool placed = inProgramDirectory(handOff);
+    const QString refused = placed ? install(handOff)
+                                   : QStringLiteral("keine neue Version im Programmverzeichnis angegeben");
     int status = 0;
-    const QString refused = install(player, updated, settings.get(keys::UpdatePublicKey));
     if (!refused.isEmpty()) {
-        // The old program stays and starts again.
+        // The old program stays and starts again, and tells the user why.
         err << "KivaMP3Update: " << refused << Qt::endl;
         status = 1;
     }
-    settings.save(keys::PlayerToUpdate, QStringLiteral("0"));
+    using platform::SettingsValue;
+    const QString shown = refused.isEmpty()
+                              ? QString()
+                              : QStringLiteral("Fehler: Das Update wurde nicht eingespielt: ") + refused;
+    settings.saveAll({SettingsValue::of(keys::PlayerToUpdate, QStringLiteral("0")),
+                      SettingsValue::of(keys::UpdateError, shown)});
+    // Nothing is started from a hand-off that names no player beside it.
+    if (!placed)
+        return status;
     platform::DetachedLauncher launcher;
-    if (!launcher.start(player, {})) {
-        err << "KivaMP3Update: " << player << " kann nicht gestartet werden" << Qt::endl;
+    if (!launcher.start(handOff.player, {})) {
+        err << "KivaMP3Update: " << handOff.player << " kann nicht gestartet werden" << Qt::endl;
         status = 1;
     }
     return status;
