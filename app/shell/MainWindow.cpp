@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "appearance/AccessibleNames.h"
+#include "appearance/ChoiceControls.h"
 #include "appearance/ClickLabel.h"
 #include "appearance/LineViews.h"
 #include "appearance/KivaMP3Settings.h"
@@ -48,6 +49,10 @@ namespace {
 // The fixed colours of the SHUFFLE and AUTOCUE switches.
 const QColor kSwitchOn(0, 192, 0);
 const QColor kSwitchOff(0, 64, 0);
+
+// The switches beside the list are reached with Tab; a click on one leaves
+// the keyboard in the list.
+constexpr Qt::FocusPolicy kChoiceFocus = Qt::TabFocus;
 
 QLineEdit *makeField(const char *name, bool readOnly, QWidget *parent)
 {
@@ -180,7 +185,7 @@ void KivaMP3PlayerMain::buildControls()
     for (int p = 5; p >= 0; --p) {
         FPrio[p] = new QRadioButton(Frame1);
         FPrio[p]->setObjectName(QStringLiteral("FPrio(%1)").arg(p));
-        FPrio[p]->setFocusPolicy(Qt::NoFocus);
+        FPrio[p]->setFocusPolicy(kChoiceFocus);
         const int row = 5 - p;
         prioLayout->addWidget(FPrio[p], row, 0);
         prioLayout->addWidget(makeLabel(QStringLiteral("Label%1").arg(6 + row),
@@ -198,7 +203,7 @@ void KivaMP3PlayerMain::buildControls()
     for (int i = 1; i <= 2; ++i) {
         PL[i] = new QRadioButton(central);
         PL[i]->setObjectName(QStringLiteral("PL(%1)").arg(i));
-        PL[i]->setFocusPolicy(Qt::NoFocus);
+        PL[i]->setFocusPolicy(kChoiceFocus);
         activeGroup->addButton(PL[i], i);
         active->addWidget(PL[i], i, 0);
     }
@@ -210,7 +215,7 @@ void KivaMP3PlayerMain::buildControls()
     auto *sleep = new QGridLayout;
     FSleepmode = new QCheckBox(central);
     FSleepmode->setObjectName(QStringLiteral("FSleepmode"));
-    FSleepmode->setFocusPolicy(Qt::NoFocus);
+    FSleepmode->setFocusPolicy(kChoiceFocus);
     LabelSleep = makeLabel<ClickLabel>(QStringLiteral("LabelSleep"), QStringLiteral("Sleepmode"), central);
     FSleepmodeTime = new QComboBox(central);
     FSleepmodeTime->setObjectName(QStringLiteral("FSleepmodeTime"));
@@ -272,6 +277,9 @@ void KivaMP3PlayerMain::buildDisplay(QWidget *parent)
     LAutoCue = makeLabel<ClickLabel>(QStringLiteral("LAutoCue"), QStringLiteral("AUTOCUE"), Picture1);
     lblRepeat = makeLabel(QStringLiteral("lblRepeat"), QStringLiteral("REPEAT"), Picture1);
     lblShuffle = makeLabel<ClickLabel>(QStringLiteral("lblShuffle"), QStringLiteral("SHUFFLE"), Picture1);
+    // The two switches take the keyboard and screen readers' toggles too.
+    static_cast<ClickLabel *>(LAutoCue)->setSwitch(true);
+    static_cast<ClickLabel *>(lblShuffle)->setSwitch(true);
     // Nothing switches REPEAT on.
     setTextColor(lblRepeat, kSwitchOff);
     setSwitchOn(lblRepeat, false);
@@ -373,10 +381,12 @@ void KivaMP3PlayerMain::buildMenus()
         MenuSetPrio[i] = makeAction(QStringLiteral("MenuSetPrio(%1)").arg(i),
                                     QString::fromUtf8(prioCaptions[i]), MenuSetPrioHead);
         MenuSetPrio[i]->setCheckable(true);
-        connect(MenuSetPrio[i], &QAction::triggered, this, [this, i](bool checked) {
-            // The mark shows the selected song's priority, not the last choice.
-            MenuSetPrio[size_t(i)]->setChecked(!checked);
+        // Every toggle is the user's choice: the program sets the marks
+        // quietly. Checked or not, choosing an item sets its priority; the
+        // marks then show the selected song's priority, not the last choice.
+        connect(MenuSetPrio[i], &QAction::toggled, this, [this, i] {
             setPriority(5 - i);
+            showPriorityMarks(shownPriority_);
         });
     }
     MenuPopExit = makeAction(QStringLiteral("MenuPopExit"), QStringLiteral("&Exit"), MenuPopupSys);
@@ -454,7 +464,7 @@ void KivaMP3PlayerMain::bindPlayer()
 {
     PlayerState &player = core_.player;
     connect(&player, &PlayerState::shuffleChanged, this, [this](bool on) {
-        MenuShuffleStatus->setChecked(on);
+        showChecked(MenuShuffleStatus, on);
         UpdateColors();
     });
     connect(&player, &PlayerState::autoCueChanged, this, [this] { UpdateColors(); });
@@ -464,11 +474,10 @@ void KivaMP3PlayerMain::bindPlayer()
         sldVol->setValue(value);
     });
     connect(&core_.transport, &Transport::historyChanged, this, &KivaMP3PlayerMain::UpdatePreviousMenu);
+    // Showing a priority sets it on no song.
     connect(&core_.priorities, &PriorityControl::priorityShown, this, [this](int p) {
-        for (QAction *a : MenuSetPrio)
-            a->setChecked(false);
-        MenuSetPrio[size_t(5 - p)]->setChecked(true);
-        FPrio[size_t(p)]->setChecked(true);
+        showPriorityMarks(p);
+        showChecked(FPrio[size_t(p)], true);
     });
 
     connect(BPlay, &SkinControl::Click, &core_.transport, &Transport::play);
@@ -481,13 +490,16 @@ void KivaMP3PlayerMain::bindPlayer()
     connect(MenuPause, &QAction::triggered, &core_.transport, &Transport::pause);
     connect(MenuStop, &QAction::triggered, &core_.transport, &Transport::stop);
     connect(MenuPrevious, &QAction::triggered, &core_.transport, &Transport::previousFromTray);
-    connect(MenuShuffleStatus, &QAction::triggered, &core_.transport, &Transport::toggleShuffle);
+    connect(MenuShuffleStatus, &QAction::toggled, &player, [&player](bool on) {
+        if (on != player.ShuffleStatus)
+            player.setShuffle(on);
+    });
     connect(static_cast<ClickLabel *>(lblShuffle), &ClickLabel::clicked, &core_.transport,
             &Transport::toggleShuffle);
     connect(static_cast<ClickLabel *>(LAutoCue), &ClickLabel::clicked, &core_.transport,
             &Transport::toggleAutoCue);
     for (int p = 0; p <= 5; ++p)
-        connect(FPrio[size_t(p)], &QRadioButton::clicked, this, [this, p] { setPriority(p); });
+        onOptionChosen(FPrio[size_t(p)], this, [this, p] { setPriority(p); });
 }
 
 void KivaMP3PlayerMain::bindLists()
@@ -497,9 +509,12 @@ void KivaMP3PlayerMain::bindLists()
         if (nr == 1)
             focusPlaylist();
     });
-    connect(&lists, &Playlists::activeListChanged, this, [this](int nr) { PL[size_t(nr)]->setChecked(true); });
+    connect(&lists, &Playlists::activeListChanged, this, [this](int nr) { showChecked(PL[size_t(nr)], true); });
     for (int i = 1; i <= 2; ++i)
-        connect(PL[size_t(i)], &QRadioButton::clicked, this, [this, i] { core_.playlists.setActiveList(i); });
+        connect(PL[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on && core_.playlists.activeList() != i)
+                core_.playlists.setActiveList(i);
+        });
     connect(&lists.selection(1), &QItemSelectionModel::currentChanged, FPlaylist,
             [this](const QModelIndex &current) {
                 if (current.isValid())
@@ -523,12 +538,13 @@ void KivaMP3PlayerMain::bindLists()
 void KivaMP3PlayerMain::bindSleep()
 {
     SleepMode &sleep = core_.sleep;
-    connect(FSleepmode, &QCheckBox::clicked, &sleep,
+    connect(FSleepmode, &QCheckBox::toggled, &sleep,
             [this](bool on) { core_.sleep.FSleepmodeClick(on, FSleepmodeTime->currentText()); });
     connect(static_cast<ClickLabel *>(LabelSleep), &ClickLabel::clicked, &sleep,
             [this] { core_.sleep.LabelSleepClick(FSleepmodeTime->currentText()); });
     connect(FSleepmodeTime, &QComboBox::textActivated, &sleep, &SleepMode::FSleepmodeTimeClick);
-    connect(&sleep, &SleepMode::checkedChanged, FSleepmode, &QCheckBox::setChecked);
+    // The sleep mode has armed or disarmed itself already.
+    connect(&sleep, &SleepMode::checkedChanged, FSleepmode, [this](bool on) { showChecked(FSleepmode, on); });
 }
 
 void KivaMP3PlayerMain::connectCommands()
@@ -723,6 +739,13 @@ void KivaMP3PlayerMain::UpdateColors()
     // The next preset colours them by these states.
     setSwitchOn(lblShuffle, core_.player.ShuffleStatus);
     setSwitchOn(LAutoCue, core_.player.AutoCue);
+}
+
+void KivaMP3PlayerMain::showPriorityMarks(int p)
+{
+    shownPriority_ = p;
+    for (int i = 0; i <= 5; ++i)
+        showChecked(MenuSetPrio[size_t(i)], 5 - i == p);
 }
 
 PictureBackdrop *KivaMP3PlayerMain::backdrop() const

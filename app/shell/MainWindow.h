@@ -162,10 +162,13 @@ private:
     // The buttons' captions and faces.
     void dressButtons();
     void focusPlaylist();
+    // The tray's priority marks show priority p; none for -1.
+    void showPriorityMarks(int p);
 
     KivaCore &core_;
     ShellWindows windows_;
     bool unloaded_ = false;
+    int shownPriority_ = -1; // the priority the tray's marks show
     std::optional<QPoint> hiddenAt_; // where its client area was when it went to the tray
 };
 
