@@ -103,7 +103,8 @@ KivaMP3Playlist2::KivaMP3Playlist2(SecondPlaylist &logic, Playlists &lists, Play
     // The buttons' normal faces come back when the mouse is over the window.
     resetHoverOnMouseMove(this);
     connect(FPlaylist, &SongListView::listDoubleClicked, &logic, &SecondPlaylist::doubleClicked);
-    connect(FPlaylist, &SongListView::playRequested, &logic, &SecondPlaylist::playCurrent);
+    // Enter plays the entry as a double click does, list 2 becoming active.
+    connect(FPlaylist, &SongListView::playRequested, &logic, &SecondPlaylist::doubleClicked);
     connect(FPlaylist, &SongListView::skipRequested, &logic, &SecondPlaylist::skip);
     connect(FPlaylist, &SongListView::deleteRequested, &logic, &SecondPlaylist::deleteSelected);
     connect(FPlaylist, &SongListView::textDropped, this, &KivaMP3Playlist2::dropped);

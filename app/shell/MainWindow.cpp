@@ -525,7 +525,9 @@ void KivaMP3PlayerMain::bindLists()
     connect(FPlaylist, &SongListView::listDoubleClicked, &core_.transport, &Transport::playlistDoubleClicked);
     connect(FPlaylist, &SongListView::skipRequested, &core_.transport, &Transport::skipForward);
     connect(FPlaylist, &SongListView::deleteRequested, this, [this] { DeleteSelectedSongs(1); });
-    connect(FPlaylist, &SongListView::playRequested, this, [this] { core_.transport.playCurrentEntry(1); });
+    // Enter plays the entry as a double click does: list 1 becomes the active
+    // list, so that the display names this song and the next one follows it.
+    connect(FPlaylist, &SongListView::playRequested, &core_.transport, &Transport::playlistDoubleClicked);
     connect(FPlaylist, &SongListView::rightClicked, this, &KivaMP3PlayerMain::playlistRightClick);
     connect(FPlaylist, &SongListView::continueSearchRequested, &core_.search, &QuickSearch::continueLastSearch);
     connect(FPlaylist, &SongListView::quickSearchRequested, this,
