@@ -65,7 +65,10 @@ void SongListView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const QPersistentModelIndex before = currentIndex();
     QListView::keyPressEvent(event);
+    if (currentIndex().isValid() && currentIndex() != before)
+        emit currentMovedByKey();
 }
 
 void SongListView::mousePressEvent(QMouseEvent *event)

@@ -521,7 +521,9 @@ void KivaMP3PlayerMain::bindLists()
                     FPlaylist->scrollTo(current);
             });
 
+    // The user's choice of an entry names its path in the status line.
     connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });
+    connect(FPlaylist, &SongListView::currentMovedByKey, this, [this] { ShowSelectedPriority(); });
     connect(FPlaylist, &SongListView::listDoubleClicked, &core_.transport, &Transport::playlistDoubleClicked);
     connect(FPlaylist, &SongListView::skipRequested, &core_.transport, &Transport::skipForward);
     connect(FPlaylist, &SongListView::deleteRequested, this, [this] { DeleteSelectedSongs(1); });
