@@ -17,6 +17,7 @@
 #include "playlist/SongListView.h"
 #include "reports/KivaxMiniDiagram.h"
 #include "search/KivaMP3QuickSearch.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -533,7 +534,7 @@ void KivaMP3PlayerMain::bindLists()
     connect(FPlaylist, &SongListView::rightClicked, this, &KivaMP3PlayerMain::playlistRightClick);
     connect(FPlaylist, &SongListView::continueSearchRequested, &core_.search, &QuickSearch::continueLastSearch);
     connect(FPlaylist, &SongListView::quickSearchRequested, this,
-            [this](QChar typed) { windows_.showQuickSearch(typed); });
+            [this](QChar typed) { windows_.showQuickSearch(typed, FPlaylist); });
     // Also when the hit was already the current entry but scrolled away.
     connect(&core_.search, &QuickSearch::found, FPlaylist,
             [this](int row) { FPlaylist->scrollTo(core_.playlists.view(1).index(row)); });
@@ -617,9 +618,28 @@ void KivaMP3PlayerMain::connectTray()
     });
 }
 
+void KivaMP3PlayerMain::placeWhereItWas()
+{
+    const std::optional<QPoint> stored = core_.storedWindowPosition();
+    if (!stored)
+        return;
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    // The native window, so that its frame is known where the platform
+    // tells it before the window maps.
+    (void)winId();
+    // On a screen that exists now: one may have gone since.
+    const QRect frame(*stored, frameGeometry().size());
+    move(keepInside(frame, areaFor(frame, screenAreas())).topLeft());
+}
+
 void KivaMP3PlayerMain::restoreFromTray()
 {
     const bool wasHidden = !isVisible();
+    // Shown again, a window the program never sized takes the size its
+    // contents ask for, not the one the user saw.
+    if (wasHidden && hiddenSize_)
+        resize(*hiddenSize_);
     if (wasHidden && hiddenAt_ && windowHandle()) {
         // A window manager places a window that maps anew as it likes,
         // unless the window names its own place. The minimised state goes
@@ -652,8 +672,10 @@ void KivaMP3PlayerMain::hideToTray()
 {
     // Without an icon to come back from, hiding would strand the user.
     if (trayPresent()) {
-        if (isVisible())
+        if (isVisible()) {
             hiddenAt_ = geometry().topLeft();
+            hiddenSize_ = size();
+        }
         hide();
     }
 }
@@ -823,6 +845,7 @@ void KivaMP3PlayerMain::load(bool show)
         step = 15;
         core_.readUpdateSchedule();
         step = 16;
+        placeWhereItWas();
         if (show) {
             QMainWindow::show();
             repaint();

@@ -159,6 +159,9 @@ private:
     void connectCommands();
     void connectTray();
     void openSettingsForFirstRun();
+    // At the place stored when the program last ended, on a screen that
+    // exists now; where the window manager likes without one.
+    void placeWhereItWas();
     // The buttons' captions and faces.
     void dressButtons();
     void focusPlaylist();
@@ -170,6 +173,7 @@ private:
     bool unloaded_ = false;
     int shownPriority_ = -1; // the priority the tray's marks show
     std::optional<QPoint> hiddenAt_; // where its client area was when it went to the tray
+    std::optional<QSize> hiddenSize_; // and its size
 };
 
 } // namespace kiva

@@ -283,7 +283,7 @@ TEST_F(ControlRoutesTest, EveryCheckableControlActsAlikeByMouseKeysAndScreenRead
            }}}},
         {"RSearchMode(1) of the quick search",
          [&] {
-             w->windows().showQuickSearch(QChar('R'));
+             w->windows().showQuickSearch(QChar('R'), w->FPlaylist);
              ASSERT_TRUE(w->windows().quickSearch()->RSearchMode[0]->isChecked());
          },
          {{[&](Route r) { choose(w->windows().quickSearch()->RSearchMode[1], r); },
