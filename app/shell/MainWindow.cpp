@@ -146,25 +146,28 @@ void KivaMP3PlayerMain::buildControls()
         listButtons->addWidget(b);
     layout->addLayout(listButtons);
 
+    // The report buttons above the two path fields, the chart beside all
+    // three rows: it keeps its designed height without making the window
+    // taller.
+    auto *reportsAndPaths = new QGridLayout;
     auto *reportRow = new QHBoxLayout;
     BReportPrio = makeTabSkinButton(QStringLiteral("BReportPrio"), QStringLiteral("Liedprio Report"), central);
     BReportBitrate = makeTabSkinButton(QStringLiteral("BReportBitrate"), QStringLiteral("Bitrate Report"), central);
-    KivaxMiniDiagram1 = new KivaxMiniDiagram(central);
-    KivaxMiniDiagram1->setObjectName(QStringLiteral("KivaxMiniDiagram1"));
     reportRow->addWidget(BReportPrio);
     reportRow->addWidget(BReportBitrate);
     reportRow->addStretch(1);
-    reportRow->addWidget(KivaxMiniDiagram1);
-    layout->addLayout(reportRow);
-
-    auto *paths = new QGridLayout;
+    reportsAndPaths->addLayout(reportRow, 0, 0, 1, 2);
     FActPlaylist = makeField("FActPlaylist", true, central);
     FBrowsePath = makeField("FBrowsePath", true, central);
-    paths->addWidget(makeLabel(QStringLiteral("Label1"), QStringLiteral("Aktuelle Playliste:"), central), 0, 0);
-    paths->addWidget(FActPlaylist, 0, 1);
-    paths->addWidget(makeLabel(QStringLiteral("Label2"), QStringLiteral("MP3s suchen in..."), central), 1, 0);
-    paths->addWidget(FBrowsePath, 1, 1);
-    layout->addLayout(paths);
+    reportsAndPaths->addWidget(makeLabel(QStringLiteral("Label1"), QStringLiteral("Aktuelle Playliste:"), central), 1, 0);
+    reportsAndPaths->addWidget(FActPlaylist, 1, 1);
+    reportsAndPaths->addWidget(makeLabel(QStringLiteral("Label2"), QStringLiteral("MP3s suchen in..."), central), 2, 0);
+    reportsAndPaths->addWidget(FBrowsePath, 2, 1);
+    KivaxMiniDiagram1 = new KivaxMiniDiagram(central);
+    KivaxMiniDiagram1->setObjectName(QStringLiteral("KivaxMiniDiagram1"));
+    reportsAndPaths->addWidget(KivaxMiniDiagram1, 0, 2, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
+    reportsAndPaths->setColumnStretch(1, 1);
+    layout->addLayout(reportsAndPaths);
 
     auto *middle = new QHBoxLayout;
     FPlaylist = new SongListView(central);

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "reports/KivaxMiniDiagram.h"
 #include "search/KivaMP3Playlist2.h"
 #include "search/KivaMP3QuickSearch.h"
 #include "shell/KivaMP3News.h"
@@ -264,6 +265,26 @@ TEST_F(WindowPlacementTest, TheMainWindowKeepsItsSizeBackFromTheTray)
     w->restoreFromTray();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     EXPECT_EQ(w->size(), wanted);
+}
+
+// The bitrate chart keeps its designed size, 1470 x 975 twips, in the
+// laid-out window.
+TEST_F(WindowPlacementTest, TheMiniChartKeepsItsDesignedSize)
+{
+    auto w = startWithSongs();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->KivaxMiniDiagram1->isVisible());
+    const QSize designed(qRound(1470 * w->logicalDpiX() / 1440.0), qRound(975 * w->logicalDpiY() / 1440.0));
+    EXPECT_EQ(designed, QSize(98, 65));
+    // No layout may squeeze it: its minimum is its designed size.
+    EXPECT_EQ(w->KivaxMiniDiagram1->minimumSizeHint(), designed);
+    w->resize(w->minimumSizeHint());
+    QCoreApplication::processEvents();
+    EXPECT_GE(w->KivaxMiniDiagram1->width(), designed.width());
+    EXPECT_GE(w->KivaxMiniDiagram1->height(), designed.height());
+    // Beside the fields, not above them: the window still fits a screen of
+    // 720 pixels.
+    EXPECT_LE(w->frameGeometry().height() - w->height() + w->minimumSizeHint().height(), leftScreen.height());
 }
 
 } // namespace
