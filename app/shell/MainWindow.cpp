@@ -639,10 +639,6 @@ void KivaMP3PlayerMain::placeWhereItWas()
 void KivaMP3PlayerMain::restoreFromTray()
 {
     const bool wasHidden = !isVisible();
-    // Shown again, a window the program never sized takes the size its
-    // contents ask for, not the one the user saw.
-    if (wasHidden && hiddenSize_)
-        resize(*hiddenSize_);
     if (wasHidden && hiddenAt_ && windowHandle()) {
         // A window manager places a window that maps anew as it likes,
         // unless the window names its own place. The minimised state goes
@@ -661,6 +657,10 @@ void KivaMP3PlayerMain::restoreFromTray()
     // client one puts it off by the frame's size.
     if (wasHidden && hiddenAt_ && windowHandle())
         windowHandle()->setPosition(*hiddenAt_);
+    // Shown again, a window the program never sized takes the size its
+    // contents ask for, not the one the user gave it.
+    if (wasHidden && hiddenSize_)
+        resize(*hiddenSize_);
     raise();
     activateWindow();
     FPlaylist->setFocus();
