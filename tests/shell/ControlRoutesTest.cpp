@@ -146,7 +146,7 @@ protected:
         for (int row : rows)
             sel.select(lists->view(1).index(row), QItemSelectionModel::Select);
         core().priorities.ShowSelectedPriority();
-        ASSERT_EQ(priorities(), "5310") << "showing a priority set one";
+        ASSERT_EQ(priorities(), "5310") << "showing the current entry's priority changed one";
     }
 
     QString priorities() const
