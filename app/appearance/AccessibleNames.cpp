@@ -1,6 +1,7 @@
 #include "AccessibleNames.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -28,8 +29,13 @@ void nameIfUnnamed(QWidget *w, const QString &name)
 
 void nameControls(QWidget *window, std::initializer_list<AccessibleName> names)
 {
-    for (const AccessibleName &n : names)
+    for (const AccessibleName &n : names) {
         n.control->setAccessibleName(n.name);
+        // A named label is read out by its name: what it shows goes into
+        // its description (showText keeps it there).
+        if (auto *label = qobject_cast<QLabel *>(n.control))
+            label->setAccessibleDescription(label->text());
+    }
 
     for (QMenuBar *bar : window->findChildren<QMenuBar *>())
         nameIfUnnamed(bar, QStringLiteral("Menüleiste"));

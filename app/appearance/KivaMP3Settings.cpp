@@ -3,6 +3,7 @@
 #include "appearance/AccessibleNames.h"
 #include "appearance/ColorPresets.h"
 #include "appearance/KivaMp3Tree.h"
+#include "appearance/LineViews.h"
 #include "appearance/SettingsValues.h"
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
@@ -105,6 +106,10 @@ KivaMP3Settings::KivaMP3Settings(platform::SettingsStore &store, platform::Dialo
         {FUpdateIntervalRemind, QStringLiteral("Intervall der Aufforderung zum Update")},
         {FStatus, QStringLiteral("Status")},
         {FTest, QStringLiteral("Test")},
+        // Read out by what they are; what they show is their description.
+        {FLastUpdateCheck, QStringLiteral("Letzte erfolgreiche Überprüfung auf neue Version")},
+        {FLastUpdateCheckStatus, QStringLiteral("Letzter Status")},
+        {FNextUpdateCheck, QStringLiteral("Nächste geplante Überprüfung auf neue Version")},
     });
     load();
     bindPresets();
@@ -350,9 +355,9 @@ void KivaMP3Settings::load()
         FStatus->setText(kFirstSettingsText);
     }
 
-    FLastUpdateCheck->setText(FormatCheckTime(store_.get(keys::LastUpdateCheck)));
-    FNextUpdateCheck->setText(FormatCheckTime(store_.get(keys::NextUpdateCheck)));
-    FLastUpdateCheckStatus->setText(store_.get(keys::LastUpdateCheckStatus));
+    showText(FLastUpdateCheck, FormatCheckTime(store_.get(keys::LastUpdateCheck)));
+    showText(FNextUpdateCheck, FormatCheckTime(store_.get(keys::NextUpdateCheck)));
+    showText(FLastUpdateCheckStatus, store_.get(keys::LastUpdateCheckStatus));
 
     bool modeKnown = false, intervalKnown = false, remindKnown = false;
     UpdateMode = readOr([&] { return store_.getByte(keys::UpdateMode); },

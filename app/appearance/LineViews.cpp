@@ -18,14 +18,23 @@ void bindLine(TextLine &line, QLineEdit *field)
     });
 }
 
-void bindLine(TextLine &line, QLabel *label)
+void showText(QLabel *label, const QString &text)
 {
     // Song names may hold "<b>" or "&lt;".
     label->setTextFormat(Qt::PlainText);
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    label->setText(shown);
+    // Its name tells what it is; here is what it shows.
+    if (!label->accessibleName().isEmpty())
+        label->setAccessibleDescription(shown);
+}
+
+void bindLine(TextLine &line, QLabel *label)
+{
+    showText(label, label->text());
     QObject::connect(&line, &TextLine::textChanged, label, [label](const QString &t, bool repaintNow) {
-        label->setText(t);
-        // Its name tells what it shows; here is what it shows.
-        label->setAccessibleDescription(t);
+        showText(label, t);
         if (repaintNow)
             label->repaint();
     });

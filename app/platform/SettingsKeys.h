@@ -51,7 +51,7 @@ inline constexpr Key NextUpdateCheck{kSettings, "NextUpdateCheck", kNoCheck};
 // The home page the about window names.
 inline constexpr Key Website{kSettings, "Website", "http://www.kivamp3player.example/"};
 
-// Section "Screen": written at exit, read by nobody.
+// Section "Screen": the main window's place, written at exit, read at start.
 inline constexpr Key FormPositionLeft{kScreen, "FormPositionLeft", "0"};
 inline constexpr Key FormPositionTop{kScreen, "FormPositionTop", "0"};
 

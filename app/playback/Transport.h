@@ -49,8 +49,10 @@ public:
     void pause();
     void stop();
     void previousFromTray();
+    // A double click or Enter in list 1's view: list 1 becomes the active
+    // list and its current entry plays.
     void playlistDoubleClicked();
-    // Enter in a list view: its current entry.
+    // The current entry of list nr's view.
     void playCurrentEntry(int nr);
     void toggleShuffle();
     void toggleAutoCue();

@@ -32,8 +32,10 @@ bool isReadOnlyFile(const QString &fileName)
 
 } // namespace
 
-const QString PlaylistFiles::kOpenFilter =
-    QStringLiteral("Playlisten (*.txt);;M3U-Playlisten (*.m3u *.m3u8)");
+// Our own format first; then one that shows every playlist the program
+// reads at once, so that M3U files are not hidden behind the first.
+const QString PlaylistFiles::kOpenFilter = QStringLiteral(
+    "Playlisten (*.txt);;Alle Playlisten (*.txt *.m3u *.m3u8);;M3U-Playlisten (*.m3u *.m3u8)");
 const QString PlaylistFiles::kSaveFilter = QStringLiteral("Playlisten (*.txt);;M3U8-Playlisten (*.m3u8)");
 
 PlaylistFiles::PlaylistFiles(Playlists &lists, PlaylistFields fields, platform::Dialogs &dialogs,

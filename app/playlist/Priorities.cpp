@@ -76,7 +76,7 @@ void PriorityControl::currentEntryChanged(const QModelIndex &current)
 {
     if (!current.isValid())
         return;
-    ShowSelectedPriority();
+    showPriority();
     emit entrySelected(current.row());
 }
 
@@ -87,13 +87,18 @@ std::optional<ShownPriority> PriorityControl::shownPriority()
     return selectedPriority(lists_);
 }
 
-void PriorityControl::ShowSelectedPriority()
+std::optional<ShownPriority> PriorityControl::showPriority()
 {
     const std::optional<ShownPriority> shown = shownPriority();
-    if (!shown)
-        return;
-    emit priorityShown(shown->priority);
-    status_.setText(shown->path);
+    if (shown)
+        emit priorityShown(shown->priority);
+    return shown;
+}
+
+void PriorityControl::ShowSelectedPriority()
+{
+    if (const std::optional<ShownPriority> shown = showPriority())
+        status_.setText(shown->path);
 }
 
 void PriorityControl::setPriority(int p)

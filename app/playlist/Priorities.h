@@ -31,13 +31,17 @@ QString DeleteSelectedSongs(Playlists &lists, int nr);
 // which priority the current entry of list 1 shows, and the commands that
 // change priorities and delete entries. Every change of list 1's current
 // entry (a click, the keyboard, or the program selecting a song) shows that
-// entry's priority and then announces the entry with entrySelected.
+// entry's priority and then announces the entry with entrySelected. Only
+// the user's own choice of an entry (ShowSelectedPriority) also puts its
+// path into the status line: a current entry the program set, such as the
+// first one a list takes with the focus, leaves the program's report there.
 class PriorityControl : public QObject {
     Q_OBJECT
 public:
     PriorityControl(Playlists &lists, TextLine &status, QObject *parent = nullptr);
 
-    // Shows the current entry's priority and path, while list 1 is active.
+    // Shows the current entry's priority and path, while list 1 is active:
+    // the user chose the entry.
     void ShowSelectedPriority();
     // Sets priority p on the selected entries; the frame then shows the
     // current entry's priority as it now is.
@@ -52,6 +56,9 @@ signals:
 
 private:
     void currentEntryChanged(const QModelIndex &current);
+    // Shows the current entry's priority, while list 1 is active; what it
+    // showed.
+    std::optional<ShownPriority> showPriority();
     // The priority of the current entry, while list 1 is active.
     std::optional<ShownPriority> shownPriority();
 

@@ -4,8 +4,37 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace kiva {
+
+namespace {
+
+// Letters that reach far above and below the line: capitals with accents
+// and dots, descenders.
+const QString kTallLetters = QStringLiteral("ÄÖÜÅÂÉÈÑÇgjpqy");
+
+// Rows as high as the font's tallest letters reach: the dots of "Ä" rise
+// above the ascent many fonts report, and a row cuts off what leaves it.
+class SongRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QFontMetrics metrics(option.font);
+        const QRect ink = metrics.boundingRect(kTallLetters);
+        const int above = std::max(0, -ink.top() - metrics.ascent());
+        const int below = std::max(0, ink.bottom() + 1 - metrics.descent());
+        // The text stands in the middle of its row: room on both sides.
+        size.setHeight(size.height() + 2 * std::max(above, below));
+        return size;
+    }
+};
+
+} // namespace
 
 SongListView::SongListView(QWidget *parent) : QListView(parent)
 {
@@ -14,6 +43,7 @@ SongListView::SongListView(QWidget *parent) : QListView(parent)
     // whole of a huge list.
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new SongRowDelegate(this));
 }
 
 void SongListView::setDragSource(bool on)
@@ -65,7 +95,10 @@ void SongListView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const QPersistentModelIndex before = currentIndex();
     QListView::keyPressEvent(event);
+    if (currentIndex().isValid() && currentIndex() != before)
+        emit currentMovedByKey();
 }
 
 void SongListView::mousePressEvent(QMouseEvent *event)

@@ -44,6 +44,9 @@ signals:
     void quickSearchRequested(QChar first);
     // A left double click anywhere in the list, on an entry or below the last.
     void listDoubleClicked();
+    // A key moved the current entry: the user chose it. (A click reports
+    // itself as clicked.)
+    void currentMovedByKey();
     // The right button went down on an entry.
     void rightClicked(int row, const QPoint &globalPos);
     // Text dropped at a point of the viewport.

@@ -43,7 +43,10 @@ public:
     int textColorNumber() const { return colorNumber(textColor_); }
     int backgroundColorNumber() const { return colorNumber(backColor_); }
 
+    // The designed size; a layout may give it more room, never less, or the
+    // captions would overlap.
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

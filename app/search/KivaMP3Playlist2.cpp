@@ -2,6 +2,7 @@
 
 #include "SecondPlaylist.h"
 #include "appearance/AccessibleNames.h"
+#include "appearance/ChoiceControls.h"
 #include "appearance/ClickLabel.h"
 #include "appearance/LineViews.h"
 #include "appearance/SkinControl.h"
@@ -90,15 +91,20 @@ KivaMP3Playlist2::KivaMP3Playlist2(SecondPlaylist &logic, Playlists &lists, Play
     bindLine(fileName2, FActPlaylist);
     bindLine(logic.status, FStatus);
     ShutdownOnPL2End->setChecked(player.ShutdownOnPL2End);
-    connect(ShutdownOnPL2End, &QCheckBox::clicked, &player, &PlayerState::setShutdownOnPL2End);
-    connect(&player, &PlayerState::shutdownOnPL2EndChanged, ShutdownOnPL2End, &QCheckBox::setChecked);
+    connect(ShutdownOnPL2End, &QCheckBox::toggled, &player, [&player](bool on) {
+        if (on != player.ShutdownOnPL2End)
+            player.setShutdownOnPL2End(on);
+    });
+    connect(&player, &PlayerState::shutdownOnPL2EndChanged, ShutdownOnPL2End,
+            [this](bool on) { showChecked(ShutdownOnPL2End, on); });
 
     connect(BPLOpen, &SkinControl::Click, &logic, &SecondPlaylist::open);
     connect(BPLSave, &SkinControl::Click, &logic, &SecondPlaylist::save);
     // The buttons' normal faces come back when the mouse is over the window.
     resetHoverOnMouseMove(this);
     connect(FPlaylist, &SongListView::listDoubleClicked, &logic, &SecondPlaylist::doubleClicked);
-    connect(FPlaylist, &SongListView::playRequested, &logic, &SecondPlaylist::playCurrent);
+    // Enter plays the entry as a double click does, list 2 becoming active.
+    connect(FPlaylist, &SongListView::playRequested, &logic, &SecondPlaylist::doubleClicked);
     connect(FPlaylist, &SongListView::skipRequested, &logic, &SecondPlaylist::skip);
     connect(FPlaylist, &SongListView::deleteRequested, &logic, &SecondPlaylist::deleteSelected);
     connect(FPlaylist, &SongListView::textDropped, this, &KivaMP3Playlist2::dropped);

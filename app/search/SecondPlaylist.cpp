@@ -109,11 +109,6 @@ void SecondPlaylist::doubleClicked()
     transport_.playCurrentEntry(2);
 }
 
-void SecondPlaylist::playCurrent()
-{
-    transport_.playCurrentEntry(2);
-}
-
 void SecondPlaylist::skip()
 {
     transport_.skipForward();

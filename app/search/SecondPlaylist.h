@@ -51,9 +51,10 @@ public:
 
     void open();
     void save();
+    // A double click or Enter in the list view: list 2 becomes the active
+    // list and its current entry plays.
     void doubleClicked();
     // Keys of the list view.
-    void playCurrent();
     void skip();
     void deleteSelected();
     // Text dropped at a position of the list view, in twips, over row.

@@ -9,6 +9,8 @@
 #include "platform/TrayIcon.h"
 #include "playlist/MusicFolders.h"
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 
 namespace kiva {
@@ -306,6 +308,18 @@ void KivaCore::armAutoPlay()
 {
     if (playlists.view(1).count() > 0 && PlayAtStart && !firstRun)
         player.PlayMode = 1;
+}
+
+std::optional<QPoint> KivaCore::storedWindowPosition() const
+{
+    const std::optional<double> left = platform::textToNumber(settings_.get(keys::FormPositionLeft, QString()));
+    const std::optional<double> top = platform::textToNumber(settings_.get(keys::FormPositionTop, QString()));
+    if (!left || !top)
+        return std::nullopt;
+    // Any number names a place, however far off the screens: the window
+    // goes onto the nearest one.
+    constexpr double kFar = 1e6;
+    return QPoint(int(std::lround(std::clamp(*left, -kFar, kFar))), int(std::lround(std::clamp(*top, -kFar, kFar))));
 }
 
 void KivaCore::saveSessionSettings(const QPoint &windowPosition)

@@ -31,6 +31,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <future>
+#include <optional>
 
 namespace kiva {
 
@@ -135,6 +136,9 @@ public:
     bool addTrayIcon(const QIcon &icon);
     void showStartStatus(bool trayShown);
     void armAutoPlay();
+    // Where the main window's frame stood when the program last ended;
+    // nothing when that was never stored or is no number.
+    std::optional<QPoint> storedWindowPosition() const;
 
     // The closing steps, in order.
     void saveSessionSettings(const QPoint &windowPosition);

@@ -2,6 +2,7 @@
 
 #include "AppIcon.h"
 #include "appearance/AccessibleNames.h"
+#include "appearance/ChoiceControls.h"
 #include "appearance/ClickLabel.h"
 #include "appearance/LineViews.h"
 #include "appearance/KivaMP3Settings.h"
@@ -16,6 +17,7 @@
 #include "playlist/SongListView.h"
 #include "reports/KivaxMiniDiagram.h"
 #include "search/KivaMP3QuickSearch.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +50,10 @@ namespace {
 // The fixed colours of the SHUFFLE and AUTOCUE switches.
 const QColor kSwitchOn(0, 192, 0);
 const QColor kSwitchOff(0, 64, 0);
+
+// The switches beside the list are reached with Tab; a click on one leaves
+// the keyboard in the list.
+constexpr Qt::FocusPolicy kChoiceFocus = Qt::TabFocus;
 
 QLineEdit *makeField(const char *name, bool readOnly, QWidget *parent)
 {
@@ -140,25 +146,28 @@ void KivaMP3PlayerMain::buildControls()
         listButtons->addWidget(b);
     layout->addLayout(listButtons);
 
+    // The report buttons above the two path fields, the chart beside all
+    // three rows: it keeps its designed height without making the window
+    // taller.
+    auto *reportsAndPaths = new QGridLayout;
     auto *reportRow = new QHBoxLayout;
     BReportPrio = makeTabSkinButton(QStringLiteral("BReportPrio"), QStringLiteral("Liedprio Report"), central);
     BReportBitrate = makeTabSkinButton(QStringLiteral("BReportBitrate"), QStringLiteral("Bitrate Report"), central);
-    KivaxMiniDiagram1 = new KivaxMiniDiagram(central);
-    KivaxMiniDiagram1->setObjectName(QStringLiteral("KivaxMiniDiagram1"));
     reportRow->addWidget(BReportPrio);
     reportRow->addWidget(BReportBitrate);
     reportRow->addStretch(1);
-    reportRow->addWidget(KivaxMiniDiagram1);
-    layout->addLayout(reportRow);
-
-    auto *paths = new QGridLayout;
+    reportsAndPaths->addLayout(reportRow, 0, 0, 1, 2);
     FActPlaylist = makeField("FActPlaylist", true, central);
     FBrowsePath = makeField("FBrowsePath", true, central);
-    paths->addWidget(makeLabel(QStringLiteral("Label1"), QStringLiteral("Aktuelle Playliste:"), central), 0, 0);
-    paths->addWidget(FActPlaylist, 0, 1);
-    paths->addWidget(makeLabel(QStringLiteral("Label2"), QStringLiteral("MP3s suchen in..."), central), 1, 0);
-    paths->addWidget(FBrowsePath, 1, 1);
-    layout->addLayout(paths);
+    reportsAndPaths->addWidget(makeLabel(QStringLiteral("Label1"), QStringLiteral("Aktuelle Playliste:"), central), 1, 0);
+    reportsAndPaths->addWidget(FActPlaylist, 1, 1);
+    reportsAndPaths->addWidget(makeLabel(QStringLiteral("Label2"), QStringLiteral("MP3s suchen in..."), central), 2, 0);
+    reportsAndPaths->addWidget(FBrowsePath, 2, 1);
+    KivaxMiniDiagram1 = new KivaxMiniDiagram(central);
+    KivaxMiniDiagram1->setObjectName(QStringLiteral("KivaxMiniDiagram1"));
+    reportsAndPaths->addWidget(KivaxMiniDiagram1, 0, 2, 3, 1, Qt::AlignRight | Qt::AlignVCenter);
+    reportsAndPaths->setColumnStretch(1, 1);
+    layout->addLayout(reportsAndPaths);
 
     auto *middle = new QHBoxLayout;
     FPlaylist = new SongListView(central);
@@ -180,7 +189,7 @@ void KivaMP3PlayerMain::buildControls()
     for (int p = 5; p >= 0; --p) {
         FPrio[p] = new QRadioButton(Frame1);
         FPrio[p]->setObjectName(QStringLiteral("FPrio(%1)").arg(p));
-        FPrio[p]->setFocusPolicy(Qt::NoFocus);
+        FPrio[p]->setFocusPolicy(kChoiceFocus);
         const int row = 5 - p;
         prioLayout->addWidget(FPrio[p], row, 0);
         prioLayout->addWidget(makeLabel(QStringLiteral("Label%1").arg(6 + row),
@@ -198,7 +207,7 @@ void KivaMP3PlayerMain::buildControls()
     for (int i = 1; i <= 2; ++i) {
         PL[i] = new QRadioButton(central);
         PL[i]->setObjectName(QStringLiteral("PL(%1)").arg(i));
-        PL[i]->setFocusPolicy(Qt::NoFocus);
+        PL[i]->setFocusPolicy(kChoiceFocus);
         activeGroup->addButton(PL[i], i);
         active->addWidget(PL[i], i, 0);
     }
@@ -210,7 +219,7 @@ void KivaMP3PlayerMain::buildControls()
     auto *sleep = new QGridLayout;
     FSleepmode = new QCheckBox(central);
     FSleepmode->setObjectName(QStringLiteral("FSleepmode"));
-    FSleepmode->setFocusPolicy(Qt::NoFocus);
+    FSleepmode->setFocusPolicy(kChoiceFocus);
     LabelSleep = makeLabel<ClickLabel>(QStringLiteral("LabelSleep"), QStringLiteral("Sleepmode"), central);
     FSleepmodeTime = new QComboBox(central);
     FSleepmodeTime->setObjectName(QStringLiteral("FSleepmodeTime"));
@@ -272,6 +281,9 @@ void KivaMP3PlayerMain::buildDisplay(QWidget *parent)
     LAutoCue = makeLabel<ClickLabel>(QStringLiteral("LAutoCue"), QStringLiteral("AUTOCUE"), Picture1);
     lblRepeat = makeLabel(QStringLiteral("lblRepeat"), QStringLiteral("REPEAT"), Picture1);
     lblShuffle = makeLabel<ClickLabel>(QStringLiteral("lblShuffle"), QStringLiteral("SHUFFLE"), Picture1);
+    // The two switches take the keyboard and screen readers' toggles too.
+    static_cast<ClickLabel *>(LAutoCue)->setSwitch(true);
+    static_cast<ClickLabel *>(lblShuffle)->setSwitch(true);
     // Nothing switches REPEAT on.
     setTextColor(lblRepeat, kSwitchOff);
     setSwitchOn(lblRepeat, false);
@@ -373,10 +385,12 @@ void KivaMP3PlayerMain::buildMenus()
         MenuSetPrio[i] = makeAction(QStringLiteral("MenuSetPrio(%1)").arg(i),
                                     QString::fromUtf8(prioCaptions[i]), MenuSetPrioHead);
         MenuSetPrio[i]->setCheckable(true);
-        connect(MenuSetPrio[i], &QAction::triggered, this, [this, i](bool checked) {
-            // The mark shows the selected song's priority, not the last choice.
-            MenuSetPrio[size_t(i)]->setChecked(!checked);
+        // Every toggle is the user's choice: the program sets the marks
+        // quietly. Checked or not, choosing an item sets its priority; the
+        // marks then show the selected song's priority, not the last choice.
+        connect(MenuSetPrio[i], &QAction::toggled, this, [this, i] {
             setPriority(5 - i);
+            showPriorityMarks(shownPriority_);
         });
     }
     MenuPopExit = makeAction(QStringLiteral("MenuPopExit"), QStringLiteral("&Exit"), MenuPopupSys);
@@ -454,7 +468,7 @@ void KivaMP3PlayerMain::bindPlayer()
 {
     PlayerState &player = core_.player;
     connect(&player, &PlayerState::shuffleChanged, this, [this](bool on) {
-        MenuShuffleStatus->setChecked(on);
+        showChecked(MenuShuffleStatus, on);
         UpdateColors();
     });
     connect(&player, &PlayerState::autoCueChanged, this, [this] { UpdateColors(); });
@@ -464,11 +478,10 @@ void KivaMP3PlayerMain::bindPlayer()
         sldVol->setValue(value);
     });
     connect(&core_.transport, &Transport::historyChanged, this, &KivaMP3PlayerMain::UpdatePreviousMenu);
+    // Showing a priority sets it on no song.
     connect(&core_.priorities, &PriorityControl::priorityShown, this, [this](int p) {
-        for (QAction *a : MenuSetPrio)
-            a->setChecked(false);
-        MenuSetPrio[size_t(5 - p)]->setChecked(true);
-        FPrio[size_t(p)]->setChecked(true);
+        showPriorityMarks(p);
+        showChecked(FPrio[size_t(p)], true);
     });
 
     connect(BPlay, &SkinControl::Click, &core_.transport, &Transport::play);
@@ -481,13 +494,16 @@ void KivaMP3PlayerMain::bindPlayer()
     connect(MenuPause, &QAction::triggered, &core_.transport, &Transport::pause);
     connect(MenuStop, &QAction::triggered, &core_.transport, &Transport::stop);
     connect(MenuPrevious, &QAction::triggered, &core_.transport, &Transport::previousFromTray);
-    connect(MenuShuffleStatus, &QAction::triggered, &core_.transport, &Transport::toggleShuffle);
+    connect(MenuShuffleStatus, &QAction::toggled, &player, [&player](bool on) {
+        if (on != player.ShuffleStatus)
+            player.setShuffle(on);
+    });
     connect(static_cast<ClickLabel *>(lblShuffle), &ClickLabel::clicked, &core_.transport,
             &Transport::toggleShuffle);
     connect(static_cast<ClickLabel *>(LAutoCue), &ClickLabel::clicked, &core_.transport,
             &Transport::toggleAutoCue);
     for (int p = 0; p <= 5; ++p)
-        connect(FPrio[size_t(p)], &QRadioButton::clicked, this, [this, p] { setPriority(p); });
+        onOptionChosen(FPrio[size_t(p)], this, [this, p] { setPriority(p); });
 }
 
 void KivaMP3PlayerMain::bindLists()
@@ -497,24 +513,31 @@ void KivaMP3PlayerMain::bindLists()
         if (nr == 1)
             focusPlaylist();
     });
-    connect(&lists, &Playlists::activeListChanged, this, [this](int nr) { PL[size_t(nr)]->setChecked(true); });
+    connect(&lists, &Playlists::activeListChanged, this, [this](int nr) { showChecked(PL[size_t(nr)], true); });
     for (int i = 1; i <= 2; ++i)
-        connect(PL[size_t(i)], &QRadioButton::clicked, this, [this, i] { core_.playlists.setActiveList(i); });
+        connect(PL[size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on && core_.playlists.activeList() != i)
+                core_.playlists.setActiveList(i);
+        });
     connect(&lists.selection(1), &QItemSelectionModel::currentChanged, FPlaylist,
             [this](const QModelIndex &current) {
                 if (current.isValid())
                     FPlaylist->scrollTo(current);
             });
 
+    // The user's choice of an entry names its path in the status line.
     connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });
+    connect(FPlaylist, &SongListView::currentMovedByKey, this, [this] { ShowSelectedPriority(); });
     connect(FPlaylist, &SongListView::listDoubleClicked, &core_.transport, &Transport::playlistDoubleClicked);
     connect(FPlaylist, &SongListView::skipRequested, &core_.transport, &Transport::skipForward);
     connect(FPlaylist, &SongListView::deleteRequested, this, [this] { DeleteSelectedSongs(1); });
-    connect(FPlaylist, &SongListView::playRequested, this, [this] { core_.transport.playCurrentEntry(1); });
+    // Enter plays the entry as a double click does: list 1 becomes the active
+    // list, so that the display names this song and the next one follows it.
+    connect(FPlaylist, &SongListView::playRequested, &core_.transport, &Transport::playlistDoubleClicked);
     connect(FPlaylist, &SongListView::rightClicked, this, &KivaMP3PlayerMain::playlistRightClick);
     connect(FPlaylist, &SongListView::continueSearchRequested, &core_.search, &QuickSearch::continueLastSearch);
     connect(FPlaylist, &SongListView::quickSearchRequested, this,
-            [this](QChar typed) { windows_.showQuickSearch(typed); });
+            [this](QChar typed) { windows_.showQuickSearch(typed, FPlaylist); });
     // Also when the hit was already the current entry but scrolled away.
     connect(&core_.search, &QuickSearch::found, FPlaylist,
             [this](int row) { FPlaylist->scrollTo(core_.playlists.view(1).index(row)); });
@@ -523,12 +546,13 @@ void KivaMP3PlayerMain::bindLists()
 void KivaMP3PlayerMain::bindSleep()
 {
     SleepMode &sleep = core_.sleep;
-    connect(FSleepmode, &QCheckBox::clicked, &sleep,
+    connect(FSleepmode, &QCheckBox::toggled, &sleep,
             [this](bool on) { core_.sleep.FSleepmodeClick(on, FSleepmodeTime->currentText()); });
     connect(static_cast<ClickLabel *>(LabelSleep), &ClickLabel::clicked, &sleep,
             [this] { core_.sleep.LabelSleepClick(FSleepmodeTime->currentText()); });
     connect(FSleepmodeTime, &QComboBox::textActivated, &sleep, &SleepMode::FSleepmodeTimeClick);
-    connect(&sleep, &SleepMode::checkedChanged, FSleepmode, &QCheckBox::setChecked);
+    // The sleep mode has armed or disarmed itself already.
+    connect(&sleep, &SleepMode::checkedChanged, FSleepmode, [this](bool on) { showChecked(FSleepmode, on); });
 }
 
 void KivaMP3PlayerMain::connectCommands()
@@ -597,6 +621,21 @@ void KivaMP3PlayerMain::connectTray()
     });
 }
 
+void KivaMP3PlayerMain::placeWhereItWas()
+{
+    const std::optional<QPoint> stored = core_.storedWindowPosition();
+    if (!stored)
+        return;
+    if (!testAttribute(Qt::WA_Resized))
+        adjustSize();
+    // The native window, so that its frame is known where the platform
+    // tells it before the window maps.
+    (void)winId();
+    // On a screen that exists now: one may have gone since.
+    const QRect frame(*stored, frameGeometry().size());
+    move(keepInside(frame, areaFor(frame, screenAreas())).topLeft());
+}
+
 void KivaMP3PlayerMain::restoreFromTray()
 {
     const bool wasHidden = !isVisible();
@@ -618,6 +657,10 @@ void KivaMP3PlayerMain::restoreFromTray()
     // client one puts it off by the frame's size.
     if (wasHidden && hiddenAt_ && windowHandle())
         windowHandle()->setPosition(*hiddenAt_);
+    // Shown again, a window the program never sized takes the size its
+    // contents ask for, not the one the user gave it.
+    if (wasHidden && hiddenSize_)
+        resize(*hiddenSize_);
     raise();
     activateWindow();
     FPlaylist->setFocus();
@@ -632,8 +675,10 @@ void KivaMP3PlayerMain::hideToTray()
 {
     // Without an icon to come back from, hiding would strand the user.
     if (trayPresent()) {
-        if (isVisible())
+        if (isVisible()) {
             hiddenAt_ = geometry().topLeft();
+            hiddenSize_ = size();
+        }
         hide();
     }
 }
@@ -725,6 +770,13 @@ void KivaMP3PlayerMain::UpdateColors()
     setSwitchOn(LAutoCue, core_.player.AutoCue);
 }
 
+void KivaMP3PlayerMain::showPriorityMarks(int p)
+{
+    shownPriority_ = p;
+    for (int i = 0; i <= 5; ++i)
+        showChecked(MenuSetPrio[size_t(i)], 5 - i == p);
+}
+
 PictureBackdrop *KivaMP3PlayerMain::backdrop() const
 {
     return static_cast<PictureBackdrop *>(centralWidget());
@@ -796,6 +848,7 @@ void KivaMP3PlayerMain::load(bool show)
         step = 15;
         core_.readUpdateSchedule();
         step = 16;
+        placeWhereItWas();
         if (show) {
             QMainWindow::show();
             repaint();

@@ -159,14 +159,21 @@ private:
     void connectCommands();
     void connectTray();
     void openSettingsForFirstRun();
+    // At the place stored when the program last ended, on a screen that
+    // exists now; where the window manager likes without one.
+    void placeWhereItWas();
     // The buttons' captions and faces.
     void dressButtons();
     void focusPlaylist();
+    // The tray's priority marks show priority p; none for -1.
+    void showPriorityMarks(int p);
 
     KivaCore &core_;
     ShellWindows windows_;
     bool unloaded_ = false;
+    int shownPriority_ = -1; // the priority the tray's marks show
     std::optional<QPoint> hiddenAt_; // where its client area was when it went to the tray
+    std::optional<QSize> hiddenSize_; // and its size
 };
 
 } // namespace kiva

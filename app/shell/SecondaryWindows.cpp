@@ -3,6 +3,7 @@
 #include "KivaMP3About.h"
 #include "KivaMP3ID3.h"
 #include "KivaMP3News.h"
+#include "WindowPlacement.h"
 #include "platform/SettingsStore.h"
 
 namespace kiva {
@@ -51,6 +52,10 @@ KivaMP3News *SecondaryWindows::showNews()
         news_ = new KivaMP3News(owner_);
         emit created(news_);
     }
+    // Beside its owner and whole on the screen, not where a tall window
+    // reaches below it.
+    if (owner_ && !news_->isVisible())
+        placeBeside(news_, owner_->frameGeometry(), owner_);
     bringBack(news_);
     return news_;
 }

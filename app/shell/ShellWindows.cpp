@@ -1,6 +1,7 @@
 #include "ShellWindows.h"
 
 #include "KivaCore.h"
+#include "WindowPlacement.h"
 #include "appearance/KivaMP3Settings.h"
 #include "appearance/SkinControl.h"
 #include "appearance/WindowColors.h"
@@ -13,17 +14,6 @@
 #include <QWidget>
 
 namespace kiva {
-
-namespace {
-
-// The second window's place: at the right edge of the main window's frame.
-QPoint besideMain(const QWidget *main)
-{
-    const QRect frame = main->frameGeometry();
-    return {frame.x() + frame.width(), frame.y()};
-}
-
-} // namespace
 
 ShellWindows::ShellWindows(KivaCore &core, QWidget *mainWindow)
     : core_(core),
@@ -57,6 +47,8 @@ KivaMP3Update *ShellWindows::showUpdate()
 {
     if (!update_)
         update_ = new KivaMP3Update(core_.update, main_);
+    if (!update_->isVisible())
+        placeBeside(update_, main_->frameGeometry(), main_);
     update_->show();
     update_->raise();
     update_->activateWindow();
@@ -77,13 +69,19 @@ KivaMP3QuickSearch *ShellWindows::quickSearch() const
     return quickSearch_;
 }
 
-KivaMP3QuickSearch *ShellWindows::showQuickSearch(QChar typed)
+KivaMP3QuickSearch *ShellWindows::showQuickSearch(QChar typed, const QWidget *nextTo)
 {
     if (quickSearch_)
         quickSearch_->close();
     quickSearch_ = new KivaMP3QuickSearch(core_.search, typed, main_);
     dressNarrow({quickSearch_->OKButton, quickSearch_->CancelButton});
     followColors(quickSearch_, core_.presets);
+    // Beside the list, which shows the hit, not wherever the window manager
+    // puts a new window.
+    const QWidget *anchor = nextTo ? nextTo : main_;
+    placeBeside(quickSearch_, anchor->isWindow() ? anchor->frameGeometry()
+                                                 : QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()),
+                main_);
     quickSearch_->present();
     return quickSearch_;
 }
@@ -111,13 +109,8 @@ void ShellWindows::dressNarrow(std::initializer_list<SkinControl *> buttons)
 void ShellWindows::showPlaylist2()
 {
     KivaMP3Playlist2 *w = playlist2();
-    dockedAt_ = besideMain(main_);
-    // Placed by its client area: a window that never showed has no frame to
-    // place yet. It gets the same frame as the main window.
-    const QPoint frameToClient = main_->geometry().topLeft() - main_->frameGeometry().topLeft();
-    if (!w->testAttribute(Qt::WA_Resized))
-        w->adjustSize();
-    w->setGeometry(QRect(*dockedAt_ + frameToClient, w->size()));
+    dockedAt_ = main_->frameGeometry();
+    placeBeside(w, *dockedAt_, main_);
     w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
 }
@@ -145,10 +138,13 @@ void ShellWindows::dockPlaylist2()
 {
     if (!playlist2_ || !playlist2_->isVisible())
         return;
-    const QPoint place = besideMain(main_);
-    if (dockedAt_ != place)
-        playlist2_->move(place);
-    dockedAt_ = place;
+    // Docked anew only when the main window moved or changed its size: the
+    // user may have moved the second window meanwhile.
+    const QRect mainFrame = main_->frameGeometry();
+    if (dockedAt_ != mainFrame)
+        playlist2_->move(dockBeside(mainFrame, playlist2_->frameGeometry().size(), areaFor(mainFrame, screenAreas()))
+                             .topLeft());
+    dockedAt_ = mainFrame;
     if (main_->isMinimized() || !main_->isVisible())
         playlist2_->hide();
 }

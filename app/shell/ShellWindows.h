@@ -3,7 +3,7 @@
 #include "SecondaryWindows.h"
 
 #include <QChar>
-#include <QPoint>
+#include <QRect>
 #include <QPointer>
 #include <initializer_list>
 #include <optional>
@@ -31,8 +31,9 @@ public:
 
     // The second playlist window, created hidden on first use.
     KivaMP3Playlist2 *playlist2();
-    // The main window's button: shows the second window docked at the main
-    // window's right edge with list 2 active, or hides it with list 1 active.
+    // The main window's button: shows the second window docked beside the
+    // main window (at its right edge where the screen has room) with list 2
+    // active, or hides it with list 1 active.
     void togglePlaylist2();
     // The main window became the active window: the second window the user
     // wants beside it shows again.
@@ -47,14 +48,14 @@ public:
     // The ID3 window for the current entry of playlist 1; nothing without one.
     void showId3ForCurrentEntry();
 
-    // Opens a fresh search window with the typed character; one still open
-    // closes.
-    KivaMP3QuickSearch *showQuickSearch(QChar typed);
+    // Opens a fresh search window with the typed character beside nextTo
+    // (the list; the main window without it); one still open closes.
+    KivaMP3QuickSearch *showQuickSearch(QChar typed, const QWidget *nextTo = nullptr);
     KivaMP3QuickSearch *quickSearch() const;
 
 private:
     void showPlaylist2();
-    // Keeps the visible second window at the main window's right edge, and
+    // Keeps the visible second window docked beside the main window, and
     // hides it while the main window is minimised or in the tray.
     void dockPlaylist2();
     // Gives a window's buttons the narrow faces; a face that cannot be
@@ -68,7 +69,7 @@ private:
     QPointer<KivaMP3Update> update_;
     QPointer<KivaMP3QuickSearch> quickSearch_;
     QPointer<KivaMP3Playlist2> playlist2_;
-    std::optional<QPoint> dockedAt_; // where the second window was last docked
+    std::optional<QRect> dockedAt_; // the main window's frame the second window was last docked at
 };
 
 } // namespace kiva

@@ -2,6 +2,7 @@
 
 #include "UpdateSession.h"
 #include "appearance/AccessibleNames.h"
+#include "appearance/LineViews.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -27,19 +28,6 @@ QLabel *label(QWidget *parent, const char *name, const QString &text = {})
     return l;
 }
 
-// The log keeps CR LF line ends; a label breaks lines at LF alone.
-QString shownLog(QString text)
-{
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-void bind(TextLine &line, QLabel *target)
-{
-    target->setText(shownLog(line.text()));
-    QObject::connect(&line, &TextLine::textChanged, target,
-                     [target](const QString &text, bool) { target->setText(shownLog(text)); });
-}
-
 } // namespace
 
 KivaMP3Update::KivaMP3Update(UpdateSession &session, QWidget *parent)
@@ -60,11 +48,13 @@ KivaMP3Update::KivaMP3Update(UpdateSession &session, QWidget *parent)
     BCancel = new QPushButton(QStringLiteral("&Abbrechen"), this);
     BCancel->setObjectName(QStringLiteral("BCancel"));
 
-    FLog = label(this, "FLog");
+    // A window opened again shows what the session holds: the log of a
+    // check run while it was closed, the progress of a download.
+    HttpDownload &download = session_.download();
+    FLog = label(this, "FLog", session_.FLog.text());
     FLog->setWordWrap(true);
     FLog->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     FLog->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    FLog->setAccessibleName(QStringLiteral("Protokoll"));
     auto *logArea = new QScrollArea(this);
     logArea->setWidgetResizable(true);
     logArea->setWidget(FLog);
@@ -73,10 +63,10 @@ KivaMP3Update::KivaMP3Update(UpdateSession &session, QWidget *parent)
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setTextVisible(false);
-    ProgressInfo = label(this, "ProgressInfo");
-    ProgressPercent = label(this, "ProgressPercent");
+    ProgressInfo = label(this, "ProgressInfo", download.ProgressInfo.text());
+    ProgressPercent = label(this, "ProgressPercent", download.ProgressPercent.text());
     Label2 = label(this, "Label2", QStringLiteral("Timeout:"));
-    FTest = label(this, "FTest");
+    FTest = label(this, "FTest", download.FTest.text());
     Label2->setBuddy(FTest);
 
     auto *progressRow = new QHBoxLayout;
@@ -101,19 +91,20 @@ KivaMP3Update::KivaMP3Update(UpdateSession &session, QWidget *parent)
     layout->addLayout(buttons);
     resize(440, 360);
 
-    HttpDownload &download = session_.download();
-    bind(session_.FLog, FLog);
-    bind(download.ProgressInfo, ProgressInfo);
-    bind(download.ProgressPercent, ProgressPercent);
-    bind(download.FTest, FTest);
+    nameControls(this, {{FLog, QStringLiteral("Protokoll")},
+                        {ProgressBar, QStringLiteral("Fortschritt")},
+                        {ProgressInfo, QStringLiteral("Übertragen")},
+                        {ProgressPercent, QStringLiteral("Prozent")},
+                        {FTest, QStringLiteral("Timeout")}});
+    bindLine(session_.FLog, FLog);
+    bindLine(download.ProgressInfo, ProgressInfo);
+    bindLine(download.ProgressPercent, ProgressPercent);
+    bindLine(download.FTest, FTest);
     showProgress(download.progressValue(), download.progressMaximum());
     connect(&download, &HttpDownload::progressChanged, this, &KivaMP3Update::showProgress);
 
     connect(BStart, &QPushButton::clicked, this, [this] { session_.startCheck(); });
     connect(BCancel, &QPushButton::clicked, this, &QWidget::close);
-    nameControls(this, {{ProgressBar, QStringLiteral("Fortschritt")},
-                        {ProgressInfo, QStringLiteral("Übertragen")},
-                        {ProgressPercent, QStringLiteral("Prozent")}});
 }
 
 KivaMP3Update::~KivaMP3Update() = default;

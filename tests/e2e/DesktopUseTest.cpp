@@ -122,7 +122,8 @@ TEST(DesktopUse, ATrayThatComesUpLateGetsTheIcon)
 }
 
 // Hidden from wherever it stood, by minimising or by a click on the version
-// caption: a click on the tray icon brings the window back to that place.
+// caption: a click on the tray icon brings the window back to that place, in
+// its size.
 TEST(DesktopUse, TheWindowComesBackFromTheTrayWhereItWas)
 {
     XSession x(true);
@@ -142,6 +143,19 @@ TEST(DesktopUse, TheWindowComesBackFromTheTrayWhereItWas)
     for (const Case &c : {Case{"minimised", 40, 330}, Case{"version clicked", 480, 70}}) {
         SCOPED_TRACE(c.how);
         ASSERT_TRUE(place(x, *main, c.left, c.top));
+        // Made wider by the user, as by dragging the frame's edge.
+        const std::optional<Rect> placed = x.geometry(*main);
+        ASSERT_TRUE(placed.has_value());
+        const int wider = placed->width + 40;
+        ASSERT_TRUE(x.xdotool({QStringLiteral("windowsize"), QString::number(*main), QString::number(wider),
+                               QString::number(placed->height)})
+                        .ok());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<Rect> g = x.geometry(*main);
+                return g && g->width == wider;
+            },
+            kUiMs));
         const std::optional<Rect> before = x.geometry(*main);
         ASSERT_TRUE(before.has_value());
         if (c.how == std::string("minimised")) {
@@ -155,16 +169,19 @@ TEST(DesktopUse, TheWindowComesBackFromTheTrayWhereItWas)
         ASSERT_TRUE(x.clickTrayIcon(app.pid(), 1));
         ASSERT_TRUE(waitUntil([&] { return x.viewable(*main); }, kUiMs));
         // The window manager places a window that maps anew; give it the time
-        // to have done so, then the window must stand where it was.
+        // to have done so, then the window must stand where it was, as wide
+        // and high as it was.
         std::optional<Rect> after;
         EXPECT_TRUE(waitUntil(
             [&] {
                 after = x.geometry(*main);
-                return after && after->x == before->x && after->y == before->y;
+                return after && after->x == before->x && after->y == before->y && after->width == before->width
+                       && after->height == before->height;
             },
             3000))
-            << "back at " << (after ? after->x : -1) << "," << (after ? after->y : -1) << " instead of "
-            << before->x << "," << before->y;
+            << "back at " << (after ? after->x : -1) << "," << (after ? after->y : -1) << " "
+            << (after ? after->width : -1) << "x" << (after ? after->height : -1) << " instead of " << before->x
+            << "," << before->y << " " << before->width << "x" << before->height;
     }
 }
 

@@ -75,7 +75,8 @@ TEST_F(PlaylistFilesTest, OpenRecordsTheFileAndTheFolder)
     ASSERT_EQ(dialogs.fileRequests.size(), 2u);
     const platform::FileDialogRequest &r = dialogs.fileRequests[0];
     EXPECT_EQ(r.title, "Playliste öffnen");
-    EXPECT_EQ(r.filter, "Playlisten (*.txt);;M3U-Playlisten (*.m3u *.m3u8)");
+    EXPECT_EQ(r.filter,
+              "Playlisten (*.txt);;Alle Playlisten (*.txt *.m3u *.m3u8);;M3U-Playlisten (*.m3u *.m3u8)");
     EXPECT_EQ(r.defaultSuffix, "txt");
     EXPECT_EQ(r.startDirectory, "/start/");
     EXPECT_EQ(dialogs.fileRequests[1].startDirectory, dir.file("Listen/"));
@@ -85,6 +86,31 @@ TEST_F(PlaylistFilesTest, OpenRecordsTheFileAndTheFolder)
     EXPECT_EQ(fileName2.text(), second);
     EXPECT_EQ(setting("PlaylistFile"), first);
     EXPECT_EQ(setting("PlaylistFile2"), second);
+}
+
+// The open dialog shows our own files first, and offers one choice under
+// which every playlist the program reads shows at once.
+TEST(PlaylistFilesFilter, OneOpenFilterShowsEveryPlaylistTheProgramReads)
+{
+    const QStringList filters = PlaylistFiles::kOpenFilter.split(QStringLiteral(";;"));
+    const auto patterns = [](const QString &filter) {
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        return filter.mid(open + 1).chopped(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_EQ(patterns(filters.first()), QStringList{"*.txt"});
+    const QStringList readable = {"eins.txt", "zwei.m3u", "drei.m3u8"};
+    int showingAll = 0;
+    for (const QString &filter : filters) {
+        bool all = true;
+        for (const QString &name : readable)
+            all = all && QDir::match(patterns(filter), name);
+        showingAll += all ? 1 : 0;
+    }
+    EXPECT_EQ(showingAll, 1) << PlaylistFiles::kOpenFilter.toStdString();
+    // Nothing else slips in.
+    for (const QString &filter : filters)
+        EXPECT_FALSE(QDir::match(patterns(filter), QStringLiteral("lied.mp3"))) << filter.toStdString();
 }
 
 TEST_F(PlaylistFilesTest, OpenFailuresAndCancel)

@@ -276,6 +276,41 @@ TEST_F(Playlist2WindowTest, KeysOfTheSecondList)
     EXPECT_EQ(playerWindow.calls.size(), calls);
 }
 
+// Enter in the second list does what a double click does: list 2 becomes
+// the active list and the entry plays; the display and the tray name it, and
+// the next song of list 2 follows it.
+TEST_F(Playlist2WindowTest, EnterOrDoubleClickInTheSecondListMakesItActiveAndPlays)
+{
+    for (const char *gesture : {"Enter", "double click"}) {
+        SCOPED_TRACE(gesture);
+        auto w = startWithLists(3);
+        KivaMP3Playlist2 *two = show(*w);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(two));
+        Playlists &lists = core().playlists;
+        w->PL[1]->click();
+        ASSERT_EQ(lists.activeList(), 1);
+        lists.selection(2).setCurrentIndex(lists.view(2).index(1), QItemSelectionModel::ClearAndSelect);
+        if (std::string(gesture) == "Enter")
+            QTest::keyClick(two->FPlaylist, Qt::Key_Return);
+        else
+            QTest::mouseDClick(two->FPlaylist->viewport(), Qt::LeftButton, {},
+                               two->FPlaylist->visualRect(lists.view(2).index(1)).center());
+        EXPECT_EQ(lists.activeList(), 2);
+        EXPECT_TRUE(w->PL[2]->isChecked());
+        EXPECT_EQ(core().player.CurrentIndex2, 1);
+        ASSERT_FALSE(playerWindow.playlist.isEmpty());
+        EXPECT_EQ(playerWindow.playlist.last(), "/m/b/Zwei 2.mp3");
+
+        core().monitor.tick();
+        EXPECT_EQ(w->lblTrackName->text(), "Zwei 2");
+        EXPECT_EQ(tray.toolTips.last(), "Kiva MP3 Player!: Zwei 2");
+        playerWindow.state = State::Stopped;
+        core().monitor.tick();
+        EXPECT_EQ(playerWindow.playlist.last(), "/m/b/Zwei 3.mp3");
+        EXPECT_EQ(core().player.CurrentIndex2, 2);
+    }
+}
+
 TEST_F(Playlist2WindowTest, TheShutdownSwitchIsAViewOfThePlayerState)
 {
     auto w = startWithLists();

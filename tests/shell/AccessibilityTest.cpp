@@ -8,7 +8,11 @@
 #include "shell/KivaMP3News.h"
 #include "update/KivaMP3Update.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 using namespace kiva;
 
@@ -43,6 +47,70 @@ TEST_F(AccessibilityTest, EveryControlOfEveryWindowHasAName)
     core().monitor.trackName.setText("Ein Lied");
     EXPECT_EQ(main->lblTrackName->accessibleName(), "Titel");
     EXPECT_EQ(main->lblTrackName->accessibleDescription(), "Ein Lied");
+}
+
+// A label read out by a name of its own carries what it shows as its
+// description, also after the program changed it: a blind user learns why an
+// update failed, how far the sleep mode has counted, what plays.
+TEST_F(AccessibilityTest, EveryNamedLabelAlsoReadsOutWhatItShows)
+{
+    configured();
+    set("PlaylistFile", dir.write("eins.txt", "/musik/a/Ein Lied.mp3:5\r\n"));
+    set("LastUpdateCheck", "27.11.2004 14:35:12");
+    set("LastUpdateCheckStatus", "Aktuellste Version des Players bereits vorhanden.");
+    playerWindow.running = true;
+    KivaMP3PlayerMain *main = start();
+    ASSERT_TRUE(main);
+
+    // The program changes what the labels show.
+    main->FSleepmodeTime->setCurrentText("10 min");
+    main->FSleepmode->click();
+    core().updateScheduler.FCheck.setText("7/30");
+    core().transport.PlaySong(0, 1);
+    playerWindow.positionMs = 61000;
+    playerWindow.lengthSeconds = 200;
+    core().monitor.tick();
+    KivaMP3Update *update = main->windows().showUpdate();
+    update->BStart->click();
+    core().update.download().CloseDownload();
+    core().update.download().DownloadFile("http://h/KivaMP3/Downloads/KivaMP3Player", dir.file("neu"), true);
+    tcp.accept();
+    tcp.deliver("HTTP/1.0 200 OK\r\nContent-Length: 2048\r\n\r\n" + QByteArray(1024, 'x'));
+    downloadTimer.fire(2);
+    KivaMP3Settings *settingsWindow = main->showSettings();
+
+    // Each of these shows a text now; all of it must reach a screen reader.
+    const std::vector<QLabel *> changing = {
+        main->lblTrackName, main->lblTime, main->LMP3Bitrate, main->LMP3Samplerate, main->LSleepmode,
+        main->FCheck, update->FLog, update->ProgressInfo, update->ProgressPercent, update->FTest,
+        settingsWindow->FLastUpdateCheck, settingsWindow->FLastUpdateCheckStatus,
+    };
+    for (QLabel *l : changing)
+        EXPECT_FALSE(l->text().isEmpty()) << l->objectName().toStdString() << " shows nothing to check";
+    EXPECT_EQ(main->LSleepmode->text(), "Herunterfahren in 10 min");
+    EXPECT_TRUE(update->FLog->text().startsWith("Überprüfe Player Version")) << update->FLog->text().toStdString();
+
+    const std::vector<QWidget *> windows = {main, update, settingsWindow, main->windows().playlist2()};
+    int named = 0;
+    for (QWidget *window : windows) {
+        for (QLabel *l : window->findChildren<QLabel *>()) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(l);
+            ASSERT_NE(a, nullptr);
+            const QString name = a->text(QAccessible::Name);
+            if (l->text().isEmpty() || name == l->text())
+                continue;
+            ++named;
+            EXPECT_EQ(a->text(QAccessible::Description).toStdString(), l->text().toStdString())
+                << window->objectName().toStdString() << "/" << l->objectName().toStdString() << " named \""
+                << name.toStdString() << "\"";
+        }
+    }
+    EXPECT_GE(named, int(changing.size()));
+
+    // It follows the next change as well.
+    core().sleep.tick();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(main->LSleepmode)->text(QAccessible::Description),
+              "Herunterfahren in 9 min");
 }
 
 } // namespace

@@ -697,16 +697,18 @@ TEST_F(MainWindowTest, SongNamesShowAsPlainText)
 
 // A double click in the list switches to list 1 (its button shows it) and
 // plays its current entry: the one clicked, or after a click below the last
-// entry the one that was current.
-TEST_F(MainWindowTest, DoubleClickInTheListSwitchesToListOneAndPlays)
+// entry the one that was current. Enter does the same. The display and the
+// tray then name the song that plays, and the next one of list 1 follows it.
+TEST_F(MainWindowTest, DoubleClickOrEnterInTheListSwitchesToListOneAndPlays)
 {
     struct Case {
-        const char *where;
-        int row; // -1: below the entries
+        const char *gesture;
+        int row; // -1: below the entries; -2: Enter on the current entry
         int played;
     };
-    for (const Case &c : {Case{"on an entry", 1, 1}, Case{"below the entries", -1, 2}}) {
-        SCOPED_TRACE(c.where);
+    for (const Case &c : {Case{"double click on an entry", 1, 1}, Case{"double click below the entries", -1, 2},
+                          Case{"Enter", -2, 2}}) {
+        SCOPED_TRACE(c.gesture);
         auto w = startWithSongs();
         w->resize(700, 600);
         QCoreApplication::processEvents();
@@ -714,11 +716,15 @@ TEST_F(MainWindowTest, DoubleClickInTheListSwitchesToListOneAndPlays)
         ASSERT_EQ(w->core().playlists.activeList(), 2);
         ASSERT_FALSE(w->PL[1]->isChecked());
         w->core().playlists.SelectSong(2, 1);
-        const QPoint at = c.row >= 0
-                              ? w->FPlaylist->visualRect(w->core().playlists.view(1).index(c.row)).center()
-                              : QPoint(20, w->FPlaylist->viewport()->height() - 3);
-        ASSERT_EQ(w->FPlaylist->indexAt(at).row(), c.row);
-        QTest::mouseDClick(w->FPlaylist->viewport(), Qt::LeftButton, {}, at);
+        if (c.row == -2) {
+            QTest::keyClick(w->FPlaylist, Qt::Key_Return);
+        } else {
+            const QPoint at = c.row >= 0
+                                  ? w->FPlaylist->visualRect(w->core().playlists.view(1).index(c.row)).center()
+                                  : QPoint(20, w->FPlaylist->viewport()->height() - 3);
+            ASSERT_EQ(w->FPlaylist->indexAt(at).row(), c.row);
+            QTest::mouseDClick(w->FPlaylist->viewport(), Qt::LeftButton, {}, at);
+        }
         EXPECT_EQ(w->core().playlists.activeList(), 1);
         EXPECT_TRUE(w->PL[1]->isChecked());
         EXPECT_FALSE(w->PL[2]->isChecked());
@@ -726,6 +732,15 @@ TEST_F(MainWindowTest, DoubleClickInTheListSwitchesToListOneAndPlays)
         EXPECT_EQ(w->core().player.PlayMode, 1);
         ASSERT_FALSE(playerWindow.playlist.isEmpty()) << "nothing reached the player";
         EXPECT_EQ(playerWindow.playlist.last(), w->core().playlists.SongList[c.played].chopped(2));
+
+        const QString name = w->core().playlists.TitleList[c.played];
+        w->core().monitor.tick();
+        EXPECT_EQ(w->lblTrackName->text(), name);
+        ASSERT_FALSE(tray.toolTips.isEmpty());
+        EXPECT_EQ(tray.toolTips.last(), "Kiva MP3 Player!: " + name);
+        playerWindow.state = platform::FakePlayerWindow::State::Stopped;
+        w->core().monitor.tick();
+        EXPECT_EQ(playerWindow.playlist.last(), w->core().playlists.SongList[c.played + 1].chopped(2));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,43 @@ TEST_F(StartupTest, StoredEntryOfALargeListIsInView)
         EXPECT_TRUE(w->FStatus->text().startsWith("Playliste 1 aus Datei geladen in "));
         EXPECT_TRUE(w->FStatus->text().endsWith(" s  ----->>>  50000 Songs"));
     }
+}
+
+// A stored position past the end of the list selects nothing. The list then
+// takes a current entry of its own with the keyboard focus; that, and every
+// other entry the program makes current, leaves the load status in place.
+// Only the user's choice of an entry names its path there.
+TEST_F(StartupTest, AStoredPositionPastTheEndKeepsTheLoadStatus)
+{
+    configured();
+    set("PlaylistFile", dir.write("eins.txt", "/musik/a/Erstes Lied.mp3:5\r\n/musik/a/Zweites.mp3:3\r\n"
+                                              "/musik/a/Drittes.mp3:1\r\n"));
+    set("CurrentPlaylistPosition", "7");
+    auto w = start();
+    ASSERT_TRUE(w);
+    const QString loaded = w->FStatus->text();
+    ASSERT_TRUE(loaded.startsWith("Playliste 1 aus Datei geladen in ")) << loaded.toStdString();
+    EXPECT_TRUE(w->core().playlists.selectedRows(1).isEmpty());
+
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->FPlaylist->currentIndex().isValid(); }))
+        << "the list took no current entry with the focus";
+    EXPECT_EQ(w->FPlaylist->currentIndex().row(), 0);
+    EXPECT_EQ(w->FStatus->text(), loaded) << "first focus";
+    EXPECT_TRUE(w->FPrio[5]->isChecked()) << "its priority shows all the same";
+
+    w->core().playlists.SelectSong(2, 1);
+    EXPECT_EQ(w->FStatus->text(), loaded) << "selected by the program";
+    EXPECT_TRUE(w->FPrio[1]->isChecked());
+    w->core().transport.PlaySong(1, 1);
+    EXPECT_EQ(w->FStatus->text(), loaded) << "a song started";
+
+    QTest::keyClick(w->FPlaylist, Qt::Key_Down);
+    EXPECT_EQ(w->FStatus->text(), "/musik/a/Drittes.mp3") << "arrow key";
+    QTest::mouseClick(w->FPlaylist->viewport(), Qt::LeftButton, {},
+                      w->FPlaylist->visualRect(w->core().playlists.view(1).index(0)).center());
+    EXPECT_EQ(w->FStatus->text(), "/musik/a/Erstes Lied.mp3") << "click";
 }
 
 TEST_F(StartupTest, PlaylistTwoIsReadAndItsStatusWins)
