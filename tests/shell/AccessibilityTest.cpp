@@ -73,7 +73,8 @@ TEST_F(AccessibilityTest, EveryNamedLabelAlsoReadsOutWhatItShows)
     KivaMP3Update *update = main->windows().showUpdate();
     update->BStart->click();
     core().update.download().CloseDownload();
-    core().update.download().DownloadFile("http://h/KivaMP3/Downloads/KivaMP3Player", dir.file("neu"), true);
+    core().update.download().DownloadFile("http://h/KivaMP3/Downloads/KivaMP3Player", dir.file("neu"), true,
+                                          UpdateSession::kMaxProgramFileBytes);
     tcp.accept();
     tcp.deliver("HTTP/1.0 200 OK\r\nContent-Length: 2048\r\n\r\n" + QByteArray(1024, 'x'));
     downloadTimer.fire(2);
