@@ -1,3 +1,4 @@
+#include "PlainUser.h"
 #include "TempDir.h"
 #include "platform/FileRewrite.h"
 
@@ -153,6 +154,78 @@ TEST_F(FileRewriteTest, ProtectedFilesAndFoldersAreRefusedBeforeAnythingIsWritte
     EXPECT_EQ(namesIn(dir.path()), names);
     EXPECT_EQ(namesIn(dir.file("zu")), QStringList{"lied.mp3"});
     ::chmod(QFile::encodeName(dir.file("zu")).constData(), 0755);
+}
+
+// The new version lies beside the real file while it is checked, under a
+// hidden name of its own, and holds all of itself there; a rename within
+// one folder is what makes the replacement whole or nothing.
+TEST_F(FileRewriteTest, NewVersionIsWrittenBesideTheRealFile)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.file("echt")));
+    const QString real = dir.write("echt/lied.mp3", original);
+    ASSERT_EQ(::symlink("echt/lied.mp3", QFile::encodeName(dir.file("link.mp3")).constData()), 0);
+    const QStringList outside = namesIn(dir.path());
+    const QByteArray rewritten = "neu" + original.mid(original.size() / 2);
+
+    QStringList beside;
+    QByteArray besideBytes;
+    ASSERT_EQ(rewrite(dir.file("link.mp3"),
+                      [&](FileRewrite &) {
+                          EXPECT_EQ(namesIn(dir.path()), outside) << "written beside the link";
+                          beside = namesIn(dir.file("echt"));
+                          beside.removeOne("lied.mp3");
+                          if (beside.size() == 1)
+                              besideBytes = test::readBytes(dir.file("echt/" + beside.front()));
+                          return true;
+                      }),
+              Status::Ok);
+    ASSERT_EQ(beside.size(), 1) << qPrintable(beside.join(", "));
+    EXPECT_TRUE(beside.front().startsWith('.')) << qPrintable(beside.front());
+    EXPECT_TRUE(besideBytes == rewritten);
+    EXPECT_TRUE(test::readBytes(real) == rewritten);
+    EXPECT_EQ(namesIn(dir.file("echt")), QStringList{"lied.mp3"});
+}
+
+// Write bits in the mode are not enough: a file of another user, or one in
+// a folder with the sticky bit that neither the user nor the file's owner
+// own, is refused before anything is written beside it.
+TEST_F(FileRewriteTest, FilesOfAnotherUserAreRefusedWhateverTheirModeSays)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make files of another user";
+    // The files are root's; the rewrite runs as an ordinary user.
+    const test::ModeScope reachable(dir.path(), 0711);
+    ASSERT_TRUE(reachable.ok());
+    struct Case {
+        const char *folder;
+        mode_t folderMode;
+        mode_t fileMode;
+        Status expected;
+    };
+    const Case cases[] = {
+        {"fremd", 0777, 0644, Status::ReadOnly},
+        {"klebrig", 01777, 0666, Status::ReadOnly},
+        {"offen", 0777, 0666, Status::Ok},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(QDir().mkpath(dir.file(c.folder)));
+        ASSERT_TRUE(test::setMode(dir.file(c.folder), c.folderMode));
+        const QString path = dir.write(QString(c.folder) + "/lied.mp3", original);
+        ASSERT_TRUE(test::setMode(path, c.fileMode));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString path = dir.file(QString(c.folder) + "/lied.mp3");
+        Status status;
+        {
+            test::PlainUser user;
+            ASSERT_TRUE(user.ok());
+            status = rewrite(path, [](FileRewrite &) { return true; });
+        }
+        EXPECT_EQ(status, c.expected);
+        EXPECT_EQ(namesIn(dir.file(c.folder)), QStringList{"lied.mp3"});
+        EXPECT_EQ(test::readBytes(path) == original, c.expected != Status::Ok);
+    }
 }
 
 TEST_F(FileRewriteTest, HolesOfASparseFileStayHoles)
