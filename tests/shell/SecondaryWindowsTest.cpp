@@ -217,6 +217,25 @@ TEST_F(SecondaryWindowsTest, SaveWithoutAChangeWritesNothing)
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
+// A field the window cannot show exactly as stored (a comment with CR LF
+// line ends) stays as the file has it when another field is saved.
+TEST_F(SecondaryWindowsTest, SavingOneFieldLeavesTheOthersAsTheFileHasThem)
+{
+    const SongTag before{"1", "Titel", "Artist", "", "Jazz", "", "Zeile 1\r\nZeile 2"};
+    const QString path = song("a.mp3", before);
+    QPointer<KivaMP3ID3> w = windows.showId3(path);
+    w->ID3V2Artist->setText("Andere");
+    w->BtnSave->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 20000));
+    const SongTag after = readSongTag(path).tag;
+    EXPECT_EQ(after.artist.toStdString(), "Andere");
+    EXPECT_EQ(after.comment.toStdString(), before.comment.toStdString());
+    SongTag expected = before;
+    expected.artist = "Andere";
+    EXPECT_EQ(after, expected);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST_F(SecondaryWindowsTest, WhileSavingTheWindowStaysForTheOutcomeAndThenShowsTheNextSong)
 {
     const QString a = song("a.mp3", {"", "A", "", "", "", "", ""});
