@@ -1,13 +1,15 @@
 // The tag window of the built program in a real X session: a song with a
-// tag of another tool, saved once as it is and once with a new title, is
-// compared byte for byte.
+// tag of another tool, under a name that is no UTF-8, saved once as it is
+// and once with a new title, is compared byte for byte.
 #include "TagFiles.h"
 #include "XSession.h"
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kiva::e2e;
 using namespace kiva::test;
@@ -16,16 +18,34 @@ namespace {
 
 const QString kTagWindow = QStringLiteral("^Kiva MP3 Player! ID3$");
 
-QByteArray readBytes(const QString &path)
+// Files are named by their bytes: the song's name is no UTF-8.
+QByteArray readBytes(const QByteArray &path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QByteArray out;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(fd);
+    return out;
 }
 
-ino_t inodeOf(const QString &path)
+// Removes files whose names the home's own cleanup cannot spell.
+struct RemoveAtEnd {
+    QList<QByteArray> names;
+    ~RemoveAtEnd()
+    {
+        for (const QByteArray &name : names)
+            ::unlink(name.constData());
+    }
+};
+
+ino_t inodeOf(const QByteArray &path)
 {
     struct stat st {};
-    ::stat(QFile::encodeName(path).constData(), &st);
+    ::stat(path.constData(), &st);
     return st.st_ino;
 }
 
@@ -62,14 +82,16 @@ TEST(TagWindow, SavingAsShownWritesNothingAndANewTitleChangesOnlyItsFrame)
     const QByteArray tag = id3v2(3, frames, 300);
     const QByteArray audio = silentMp3(5.0);
     const QByteArray before = tag + audio + id3v1("Alter Titel", "Kuenstlerin", "", "1999", "", 3, 17);
-    const QString song = home.musicDir + QStringLiteral("/Lied.mp3");
-    QFile f(song);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(before), before.size());
-    f.close();
+    // A name in Latin-1 bytes, beside the file that a detour through UTF-8
+    // would make of it.
+    const QByteArray song = QFile::encodeName(home.musicDir) + "/Lied \xE4.mp3";
+    const QByteArray decoy = QFile::encodeName(home.musicDir) + "/Lied \xEF\xBF\xBD.mp3";
+    const RemoveAtEnd remove{{song, decoy}};
+    ASSERT_TRUE(writeRawName(song, before));
+    ASSERT_TRUE(writeRawName(decoy, before));
     QFile list(home.playlistFile);
     ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-    list.write(QFile::encodeName(song) + ":5\r\n");
+    list.write(song + ":5\r\n");
     list.close();
 
     Jukebox app(x, home, {});
@@ -105,6 +127,7 @@ TEST(TagWindow, SavingAsShownWritesNothingAndANewTitleChangesOnlyItsFrame)
     const QByteArray after = readBytes(song);
     EXPECT_TRUE(after == expected) << "written:  " << after.left(200).toHex().constData()
                                    << "\nexpected: " << expected.left(200).toHex().constData();
+    EXPECT_TRUE(readBytes(decoy) == before) << "the tag went into the other file";
 }
 
 } // namespace
