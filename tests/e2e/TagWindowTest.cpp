@@ -6,10 +6,8 @@
 
 #include <QFile>
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace kiva::e2e;
 using namespace kiva::test;
@@ -17,30 +15,6 @@ using namespace kiva::test;
 namespace {
 
 const QString kTagWindow = QStringLiteral("^Kiva MP3 Player! ID3$");
-
-// Files are named by their bytes: the song's name is no UTF-8.
-QByteArray readBytes(const QByteArray &path)
-{
-    QByteArray out;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        out.append(buffer, n);
-    ::close(fd);
-    return out;
-}
-
-// Removes files whose names the home's own cleanup cannot spell.
-struct RemoveAtEnd {
-    QList<QByteArray> names;
-    ~RemoveAtEnd()
-    {
-        for (const QByteArray &name : names)
-            ::unlink(name.constData());
-    }
-};
 
 ino_t inodeOf(const QByteArray &path)
 {
@@ -106,7 +80,7 @@ TEST(TagWindow, SavingAsShownWritesNothingAndANewTitleChangesOnlyItsFrame)
     ASSERT_TRUE(waitUntil([&] { return x.textAt(*window, QStringLiteral("Alter Titel")).has_value(); }, kUiMs))
         << "the window does not show the title";
     ASSERT_TRUE(saveAndWaitUntilClosed(x, app, *window));
-    EXPECT_TRUE(readBytes(song) == before);
+    EXPECT_TRUE(readRawName(song) == before);
     EXPECT_EQ(inodeOf(song), inode);
 
     // A new title: its frame and the ID3v1 title change, nothing else.
@@ -124,10 +98,10 @@ TEST(TagWindow, SavingAsShownWritesNothingAndANewTitleChangesOnlyItsFrame)
     // A title of the same length: the same padding.
     const QByteArray expected = id3v2(3, changed, 300) + audio
                                 + id3v1("Neuer Titel", "Kuenstlerin", "", "1999", "", 3, 17);
-    const QByteArray after = readBytes(song);
+    const QByteArray after = readRawName(song);
     EXPECT_TRUE(after == expected) << "written:  " << after.left(200).toHex().constData()
                                    << "\nexpected: " << expected.left(200).toHex().constData();
-    EXPECT_TRUE(readBytes(decoy) == before) << "the tag went into the other file";
+    EXPECT_TRUE(readRawName(decoy) == before) << "the tag went into the other file";
 }
 
 } // namespace

@@ -69,26 +69,8 @@ ino_t inodeOf(const QString &path)
 // The bytes of a file named by a path that may hold bytes of no UTF-8.
 QByteArray readRaw(const QString &path)
 {
-    QByteArray out;
-    const int fd = ::open(platform::encodeCodePage(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        out.append(buffer, n);
-    ::close(fd);
-    return out;
+    return readRawName(platform::encodeCodePage(path));
 }
-
-// Removes a file whose name the test's folder cleanup cannot spell.
-struct RemoveAtEnd {
-    QByteArray name;
-    ~RemoveAtEnd()
-    {
-        if (!name.isEmpty())
-            ::unlink(name.constData());
-    }
-};
 
 mode_t modeOf(const QString &path)
 {
@@ -404,7 +386,7 @@ TEST_F(SongTagFilesTest, SavingKeepsWhatItDoesNotChangeByteForByte)
         case Place::Latin1Name: {
             const QByteArray name = QFile::encodeName(folder) + "/Gr\xFC\xDF" "e.mp3";
             ASSERT_TRUE(writeRawName(name, song.before));
-            rawName.name = name;
+            rawName.names << name;
             path = file = platform::decodeCodePage(name);
             // The name that a detour through UTF-8 would make of it.
             decoy = folder + QStringLiteral("/Gr\uFFFD\uFFFDe.mp3");

@@ -373,4 +373,23 @@ bool writeRawName(const QByteArray &path, const QByteArray &bytes)
     return ::close(fd) == 0 && ok;
 }
 
+QByteArray readRawName(const QByteArray &path)
+{
+    QByteArray out;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, n);
+    ::close(fd);
+    return out;
+}
+
+RemoveAtEnd::~RemoveAtEnd()
+{
+    for (const QByteArray &name : names)
+        ::unlink(name.constData());
+}
+
 } // namespace kiva::test

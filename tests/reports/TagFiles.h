@@ -76,7 +76,15 @@ bool sameContent(const QString &a, qint64 aFrom, const QString &b, qint64 bFrom,
 // The names in a folder, hidden ones included.
 QStringList folderNames(const QString &folder);
 
-// Makes a file under a name of raw bytes (which need not be UTF-8).
+// Makes a file under a name of raw bytes (which need not be UTF-8), and
+// reads one; empty when it cannot be read.
 bool writeRawName(const QByteArray &path, const QByteArray &bytes);
+QByteArray readRawName(const QByteArray &path);
+
+// Removes files whose names a folder's own cleanup cannot spell.
+struct RemoveAtEnd {
+    QList<QByteArray> names;
+    ~RemoveAtEnd();
+};
 
 } // namespace kiva::test
