@@ -49,13 +49,7 @@ TEST(MixedCollection, IsBuiltShownAndPlayedThrough)
 
     // A double click on the FLAC song plays it; the Opus and the Vorbis
     // song follow by themselves.
-    const std::optional<std::pair<int, int>> at = x.textAt(*main, QStringLiteral("2. Bach Fuge"));
-    ASSERT_TRUE(at.has_value());
-    ASSERT_TRUE(x.xdotool({QStringLiteral("mousemove"), QString::number(at->first), QString::number(at->second),
-                           QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"),
-                           QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                           QStringLiteral("80"), QStringLiteral("1")})
-                    .ok());
+    ASSERT_TRUE(x.doubleClickText(*main, QStringLiteral("2. Bach Fuge")));
     for (const QString &song : {flac, opus, vorbis}) {
         QString playing;
         EXPECT_TRUE(waitUntil([&] { return (playing = playingSong(player)) == song; }, kUiMs))
