@@ -1,7 +1,9 @@
 // Building and updating a playlist from a generated music tree of 30,000
 // files (24,000 songs) in 3,300 folders, against `find` on the same tree;
-// the update after the whole tree moved against the build of the moved
-// tree; and the playlist sort against std::sort.
+// the build of a mixed tree of as many files, a third of its songs in the
+// other formats, against `find` for every song extension; the update after
+// the whole tree moved against the build of the moved tree; and the
+// playlist sort against std::sort.
 #include "BenchSupport.h"
 #include "platform/Clock.h"
 #include "playlist/MusicFolders.h"
@@ -37,9 +39,21 @@ bool touch(const QString &file)
     return true;
 }
 
-// 300 artists with 10 albums each: 3,300 folders. Every album holds 8 songs
-// (every tenth with an upper-case extension), a cover and a text file.
-bool makeTree(const QString &root)
+// The extension of song n: MP3, every tenth in upper case; in a mixed tree
+// every third song is of another format, in turn.
+QString extensionOf(int n, bool mixed)
+{
+    static const QStringList kOthers = {QStringLiteral("flac"), QStringLiteral("opus"), QStringLiteral("oga"),
+                                        QStringLiteral("m4a"),  QStringLiteral("aac"),  QStringLiteral("wav"),
+                                        QStringLiteral("aiff"), QStringLiteral("FLAC"), QStringLiteral("ogg")};
+    if (mixed && n % 3 == 0)
+        return kOthers[(n / 3) % kOthers.size()];
+    return n % 10 == 0 ? QStringLiteral("MP3") : QStringLiteral("mp3");
+}
+
+// 300 artists with 10 albums each: 3,300 folders. Every album holds 8 songs,
+// a cover and a text file.
+bool makeTree(const QString &root, bool mixed = false)
 {
     for (int a = 0; a < kArtists; ++a) {
         const QString artist = root + QStringLiteral("/Interpret %1 Bänd").arg(a, 3, 10, QLatin1Char('0'));
@@ -53,7 +67,7 @@ bool makeTree(const QString &root)
                 names << QStringLiteral("%1 - Titel Nummer %2.%3")
                              .arg(s + 1, 2, 10, QLatin1Char('0'))
                              .arg(n)
-                             .arg(n % 10 == 0 ? QStringLiteral("MP3") : QStringLiteral("mp3"));
+                             .arg(extensionOf(n, mixed));
             }
             for (const QString &name : names)
                 if (!touch(album + QLatin1Char('/') + name))
@@ -63,6 +77,18 @@ bool makeTree(const QString &root)
     return true;
 }
 
+// `find` for the names a build takes: "-iname *.mp3 -o -iname *.wma ...".
+QStringList findSongs(const QString &root)
+{
+    QStringList args{root, QStringLiteral("(")};
+    for (const std::string_view marker : kSongMarkers) {
+        if (args.size() > 2)
+            args << QStringLiteral("-o");
+        args << QStringLiteral("-iname") << QStringLiteral("*") + QString::fromLatin1(marker.data(), qsizetype(marker.size()));
+    }
+    return args << QStringLiteral(")");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -70,8 +96,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QString root = dir.filePath(QStringLiteral("Musik"));
-    if (!makeTree(root)) {
-        std::printf("cannot create the tree\n");
+    const QString mixedRoot = dir.filePath(QStringLiteral("Gemischt"));
+    if (!makeTree(root) || !makeTree(mixedRoot, true)) {
+        std::printf("cannot create the trees\n");
         return 1;
     }
     const int runs = 5;
@@ -161,6 +188,39 @@ int main(int argc, char **argv)
     });
     const bool movedFound = movedBuilt && lists.SongList.size() == found;
 
+    // The mixed tree against `find` for every extension a build takes, as
+    // a user would list such a collection.
+    const auto runFindMixed = [&] {
+        QProcess find;
+        find.setStandardOutputFile(QProcess::nullDevice());
+        find.start(QStringLiteral("find"), findSongs(mixedRoot));
+        find.waitForFinished(-1);
+    };
+    runFindMixed();
+    qsizetype mixedFound = 0;
+    {
+        QProcess find;
+        find.start(QStringLiteral("find"), findSongs(mixedRoot));
+        find.waitForFinished(-1);
+        mixedFound = find.readAllStandardOutput().count('\n');
+    }
+    const double findMixedTime = bench::medianSeconds(runs, runFindMixed);
+    QString mixedStatus;
+    const double mixedBuild = timed(mixedStatus, [&] { builder.CreatePlaylist({mixedRoot}); });
+    qsizetype mixedOthers = 0;
+    for (const QString &entry : std::as_const(lists.SongList))
+        mixedOthers += !entry.endsWith(QLatin1String(".mp3:5"), Qt::CaseInsensitive);
+    // Every song `find` lists, a third of them in the other formats, and
+    // each named without its extension.
+    const int songCount = kArtists * kAlbumsPerArtist * kSongsPerAlbum;
+    bool mixedNamed = lists.TitleList.size() == lists.SongList.size();
+    for (qsizetype i = 0; mixedNamed && i < lists.SongList.size(); ++i)
+        mixedNamed = lists.SongList[i].contains(QLatin1Char('/') + lists.TitleList[i] + QLatin1Char('.'))
+                     && lists.TitleList[i].contains(QLatin1String(" - Titel Nummer "))
+                     && !lists.TitleList[i].endsWith(QLatin1Char('.'));
+    const bool mixedAll = mixedFound == songCount && lists.SongList.size() == mixedFound
+                          && mixedOthers == songCount / 3 && mixedNamed;
+
     // The limit itself, on a real tree: 32,767 songs build, one more fails
     // with the overflow and leaves the list.
     const QString extra = moved + QStringLiteral("/Extra");
@@ -207,6 +267,11 @@ int main(int argc, char **argv)
                 static_cast<long long>(built), qPrintable(buildStatus));
     std::printf("  of which the walk alone:      %8.1f ms\n", walkOnly * 1000);
     std::printf("  ratio build/find:             %8.2f x\n", build / findTime);
+    std::printf("  mixed tree, find for %2d kinds: %8.1f ms  (%lld songs)\n", int(kSongMarkers.size()),
+                findMixedTime * 1000, static_cast<long long>(mixedFound));
+    std::printf("  mixed tree, build:            %8.1f ms  (%lld other formats; %s)\n", mixedBuild * 1000,
+                static_cast<long long>(mixedOthers), qPrintable(mixedStatus));
+    std::printf("  ratio mixed build/find:       %8.2f x\n", mixedBuild / findMixedTime);
     std::printf("  update:                       %8.1f ms  (%s)\n", update * 1000, qPrintable(updateStatus));
     std::printf("  ratio update/build:           %8.2f x\n", update / build);
     std::printf("  every song moved, build:      %8.1f ms  (%s)\n", movedBuild * 1000, qPrintable(movedBuildStatus));
@@ -218,6 +283,9 @@ int main(int argc, char **argv)
     std::printf("  32,767 songs built, one more refused: %s\n", limitHolds ? "yes" : "no");
     bench::verdict("build and update found every song find found", allFound);
     bench::verdict("build no slower than find", allFound && build <= findTime);
+    bench::verdict("mixed tree: every song found and named, a third not MP3", mixedAll);
+    bench::verdict("mixed tree: build within 1.0x of find for its extensions",
+                   mixedAll && mixedBuild <= findMixedTime);
     bench::verdict("update within 1.3x of build", allFound && update <= 1.3 * build);
     bench::verdict("update of a moved collection within 1.3x of its build",
                    movedFound && movedUpdate <= 1.3 * movedBuild);

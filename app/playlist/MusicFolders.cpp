@@ -29,16 +29,18 @@ MusicDirectories SplitMP3Directories(const QString &browsePath)
 
 bool isSongName(const char *name, size_t length)
 {
-    // Lowering ASCII letters is enough: no other character lowers to a
-    // letter of a marker.
-    static constexpr char kMarkers[][4] = {{'m', 'p', '3'}, {'w', 'm', 'a'}, {'o', 'g', 'g'}, {'m', 'p', 'c'}};
+    // Lowering ASCII letters is enough: the markers are ASCII.
     const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c; };
     for (size_t i = 0; i + 4 <= length; ++i) {
         if (name[i] != '.')
             continue;
-        const char a = lower(name[i + 1]), b = lower(name[i + 2]), c = lower(name[i + 3]);
-        for (const auto &m : kMarkers) {
-            if (a == m[0] && b == m[1] && c == m[2])
+        for (const std::string_view m : kSongMarkers) {
+            if (i + m.size() > length)
+                continue;
+            size_t k = 1;
+            while (k < m.size() && lower(name[i + k]) == m[k])
+                ++k;
+            if (k == m.size())
                 return true;
         }
     }

@@ -2,7 +2,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 namespace kiva {
 
@@ -18,8 +20,14 @@ struct MusicDirectories {
 // unchanged and in order.
 MusicDirectories SplitMP3Directories(const QString &browsePath);
 
-// Whether a directory entry name marks a song: it holds ".mp3", ".wma",
-// ".ogg" or ".mpc" anywhere, in any letter case.
+// The song name markers, lower case: the four a build has always taken,
+// then the other formats of today's collections that the player plays.
+inline constexpr std::array<std::string_view, 11> kSongMarkers{
+    ".mp3", ".wma", ".ogg", ".mpc",                             // the original four
+    ".flac", ".opus", ".oga", ".m4a", ".aac", ".wav", ".aiff"}; // and the rest
+
+// Whether a directory entry name marks a song: it holds one of the markers
+// anywhere, in any letter case.
 bool isSongName(const char *name, size_t length);
 
 // Gathers the songs below music roots, depth first, as entries with the

@@ -9,6 +9,9 @@ namespace kiva {
 // A playlist line: the song's full path, ":" and one priority digit 0-5.
 
 // The display name of an entry, or an error text beginning with "Fehler:".
+// It is the file's name without its extension, whatever the extension's
+// length ("Lied.flac:5" shows "Lied"); every list, tooltip, display,
+// history, search, report and media control takes its names from here.
 QString FuncGetSongName(const QString &entry,
                         platform::PathStyle style = platform::nativePathStyle());
 

@@ -72,8 +72,15 @@ int KivaxMiniDiagram::lineY(int bitrateIndex)
 void KivaxMiniDiagram::SetMiniDiagram(const std::array<std::int32_t, 16> &counts)
 {
     const std::int32_t max = *std::max_element(counts.begin() + 1, counts.begin() + 1 + kLines);
-    if (max <= 0)
+    // A song without MP3 frames (another format, or one the library could
+    // not read) shows an empty chart: keeping the lines would show the song
+    // before as if it were this one.
+    if (max <= 0) {
+        lineEnd_.fill(kStubEndTwips);
+        setAccessibleDescription(QStringLiteral("Keine MP3-Frames"));
+        update();
         return;
+    }
     for (int b = 1; b <= kLines; ++b) {
         // Halves to even; a count below zero is no frame.
         const double r = std::nearbyint(double(kFullLengthTwips) * counts[b] / max);

@@ -29,7 +29,7 @@ public:
     explicit KivaxMiniDiagram(QWidget *parent = nullptr);
 
     // Counters indexed by bitrate index; positions 1 to 14 are read. With no
-    // frame at all the chart keeps what it shows.
+    // frame at all every line is a stub again.
     void SetMiniDiagram(const std::array<std::int32_t, 16> &counts);
     // Colours as red + 256 × green + 65536 × blue.
     void SetTextColor(std::int32_t color);

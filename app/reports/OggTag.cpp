@@ -216,8 +216,13 @@ QByteArray headerPages(const Headers &headers, const QList<QByteArray> &packets,
 
 std::optional<Comment> parseComment(Codec codec, QByteArrayView packet)
 {
+    return parseComment(codec == Codec::Vorbis ? QByteArrayView("\x03vorbis") : QByteArrayView("OpusTags"), packet);
+}
+
+std::optional<Comment> parseComment(QByteArrayView magic, QByteArrayView packet)
+{
     Comment c;
-    c.magic = codec == Codec::Vorbis ? QByteArray("\x03vorbis") : QByteArray("OpusTags");
+    c.magic = magic.toByteArray();
     if (!packet.startsWith(c.magic))
         return std::nullopt;
     qsizetype pos = c.magic.size();

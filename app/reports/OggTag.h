@@ -62,6 +62,9 @@ struct Comment {
 };
 
 std::optional<Comment> parseComment(Codec codec, QByteArrayView packet);
+// A comment that follows `magic`; FLAC keeps the same comment in a
+// metadata block of its own, without magic and without framing.
+std::optional<Comment> parseComment(QByteArrayView magic, QByteArrayView packet);
 QByteArray renderComment(const Comment &comment);
 
 SongTag readFields(const Comment &comment);

@@ -1,6 +1,7 @@
 #include "SongInfo.h"
 
 #include "platform/Mp3ProbeLibrary.h"
+#include "SongTag.h"
 #include "playlist/SongEntry.h"
 
 #include <QCoreApplication>
@@ -36,7 +37,10 @@ void SongInfo::entrySelected(const QString &entry)
         if (request != request_)
             return;
         platform::Mp3Probe::Result result;
-        probe_.probe(path, result);
+        // What the library finds in another format's audio are chance
+        // patterns, no bitrates: such a song shows an empty chart.
+        if (!holdsOtherAudio(path))
+            probe_.probe(path, result);
         QMetaObject::invokeMethod(
             this, [this, request, histogram = result.histogram] { deliver(request, histogram); },
             Qt::QueuedConnection);

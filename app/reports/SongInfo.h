@@ -14,7 +14,8 @@ namespace platform { class Mp3Probe; }
 
 // The song information of the selected entry of playlist 1: its file is
 // analysed by MP3Probe and the frame histogram announced for the mini
-// diagram. The analysis runs on a thread of its own, so a slow disk or a
+// diagram. A song of another format (FLAC, Ogg, MP4, ...) is not analysed
+// and announces a histogram without frames. The analysis runs on a thread of its own, so a slow disk or a
 // huge file never holds up the window; a result that arrives after the
 // selection has moved on to another song is dropped.
 class SongInfo : public QObject {
@@ -41,7 +42,8 @@ public:
     void waitForIdle();
 
 signals:
-    // The frames per bitrate index of the selected song.
+    // The frames per bitrate index of the selected song; all zero when it
+    // has no MP3 frames.
     void histogramReady(const kiva::SongInfo::Histogram &histogram);
 
 private:

@@ -7,7 +7,9 @@
 
 #include <id3v1genres.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace kiva {
 
@@ -212,6 +214,139 @@ private:
     SongTag expected_;
 };
 
+// --- FLAC: the Vorbis comment among the metadata blocks ----------------
+
+class FlacFile : public SongFile {
+public:
+    static Opened open(const FileBytes &file, const Layout &layout)
+    {
+        // Which of an ID3 tag and the comment a player shows differs from
+        // player to player: the file is left as it is.
+        if (layout.tagsEnd > 0 || layout.audioEnd < layout.size)
+            return {nullptr, QStringLiteral("ist eine FLAC-Datei mit ID3 Tag, deren Tag hier nicht bearbeitet werden kann")};
+        auto song = std::make_unique<FlacFile>();
+        song->file_ = file;
+        qint64 at = 4; // after "fLaC"
+        for (bool last = false; !last;) {
+            if (song->blocks_.size() == kMaxBlocks)
+                return {nullptr, structure()};
+            const QByteArray h = file.read(at, 4);
+            if (h.size() != 4)
+                return {nullptr, broken()};
+            const Block b{at, quint8(h[0] & 0x7F), (h[0] & 0x80) != 0,
+                          qint64(quint8(h[1])) << 16 | qint64(quint8(h[2])) << 8 | quint8(h[3])};
+            // The stream information comes first; 127 is no block.
+            if (b.type == 127 || (song->blocks_.empty() && b.type != kStreamInfo) || at + 4 + b.length > file.size())
+                return {nullptr, broken()};
+            song->blocks_.push_back(b);
+            last = b.last;
+            at += 4 + b.length;
+        }
+        for (size_t i = 0; i < song->blocks_.size(); ++i) {
+            if (song->blocks_[i].type != kComment)
+                continue;
+            if (song->comment_)
+                return {nullptr, structure()};
+            const Block &b = song->blocks_[i];
+            const QByteArray data = file.read(b.at + 4, b.length);
+            if (data.size() != b.length)
+                return {nullptr, unreadable()};
+            song->comment_ = ogg::parseComment(QByteArrayView(), data);
+            if (!song->comment_)
+                return {nullptr, broken()};
+            song->commentBlock_ = i;
+        }
+        return {std::move(song), {}};
+    }
+
+    SongTag fields() const override { return comment_ ? ogg::readFields(*comment_) : SongTag{}; }
+
+    bool write(FileRewrite &out, const SongTag &values, FieldSet set, QString *reason) override
+    {
+        ogg::Comment comment = comment_.value_or(ogg::Comment{});
+        ogg::writeFields(comment, values, set);
+        const QByteArray data = ogg::renderComment(comment);
+        if (data.size() > kMaxLength) {
+            *reason = QStringLiteral("hätte einen zu großen Tag");
+            return false;
+        }
+        const qint64 size = file_.size();
+        bool ok = true;
+        if (comment_) {
+            // The block in its place, everything around it as it was.
+            const Block &b = blocks_[commentBlock_];
+            newBlock_ = blockBytes(b.last, data);
+            newAt_ = b.at;
+            ok = out.appendOriginal(0, b.at) && out.append(newBlock_)
+                 && out.appendOriginal(b.at + 4 + b.length, size - (b.at + 4 + b.length));
+        } else {
+            // A new block right after the stream information, which may
+            // then no longer be the last one.
+            const Block &info = blocks_.front();
+            newBlock_ = blockBytes(info.last, data);
+            newAt_ = info.at + 4 + info.length;
+            ok = out.appendOriginal(0, info.at) && out.append(QByteArray(1, char(kStreamInfo)))
+                 && out.appendOriginal(info.at + 1, newAt_ - info.at - 1) && out.append(newBlock_)
+                 && out.appendOriginal(newAt_, size - newAt_);
+        }
+        if (!ok)
+            return false;
+        expectedSize_ = out.written();
+        expected_ = ogg::readFields(comment);
+        return true;
+    }
+
+    bool check(const FileBytes &copy) const override
+    {
+        if (copy.size() != expectedSize_ || copy.read(newAt_, newBlock_.size()) != newBlock_)
+            return false;
+        const Opened again = openSong(copy);
+        const auto *flac = dynamic_cast<FlacFile *>(again.song.get());
+        return flac && flac->blocks_.size() == blocks_.size() + (comment_ ? 0 : 1) && flac->fields() == expected_;
+    }
+
+private:
+    static constexpr quint8 kStreamInfo = 0;
+    static constexpr quint8 kComment = 4;
+    static constexpr qint64 kMaxLength = 0xFFFFFF; // 24 bits
+    // Real files have a handful; a file of nothing but block headers is
+    // not read to its end.
+    static constexpr size_t kMaxBlocks = 1024;
+
+    struct Block {
+        qint64 at; // its header
+        quint8 type;
+        bool last;
+        qint64 length; // after the header
+    };
+
+    static QString broken() { return QStringLiteral("ist beschädigt"); }
+    static QString structure()
+    {
+        return QStringLiteral("ist eine FLAC-Datei, deren Aufbau hier nicht bearbeitet werden kann");
+    }
+
+    static QByteArray blockBytes(bool last, const QByteArray &data)
+    {
+        QByteArray out(4, '\0');
+        out[0] = char(kComment | (last ? 0x80 : 0));
+        out[1] = char((data.size() >> 16) & 0xFF);
+        out[2] = char((data.size() >> 8) & 0xFF);
+        out[3] = char(data.size() & 0xFF);
+        return out + data;
+    }
+
+    FileBytes file_;
+    std::vector<Block> blocks_;
+    std::optional<ogg::Comment> comment_;
+    size_t commentBlock_ = 0;
+
+    QByteArray newBlock_;
+    qint64 newAt_ = 0;
+    qint64 expectedSize_ = -1;
+    SongTag expected_;
+};
+
 // --- Which format a file is ----------------------------------------------
 
 bool isOgg(const Layout &l) { return l.start.startsWith("OggS"); }
@@ -226,6 +361,19 @@ bool isWav(const Layout &l) { return l.start.startsWith("RIFF") && l.start.mid(8
 bool isAiff(const Layout &l)
 {
     return l.start.startsWith("FORM") && (l.start.mid(8, 4) == "AIFF" || l.start.mid(8, 4) == "AIFC");
+}
+// AAC in ADTS frames: the sync of MPEG audio with a layer MPEG audio never
+// uses; the next frame where the first one's length says.
+bool isAdts(const Layout &l)
+{
+    const auto header = [&](qsizetype at) {
+        return l.start.size() >= at + 7 && quint8(l.start[at]) == 0xFF && (quint8(l.start[at + 1]) & 0xF6) == 0xF0;
+    };
+    if (!header(0))
+        return false;
+    const qsizetype length = (qsizetype(quint8(l.start[3]) & 0x03) << 11) | (qsizetype(quint8(l.start[4])) << 3)
+                             | (quint8(l.start[5]) >> 5);
+    return length >= 7 && (header(length) || l.tagsEnd + length == l.audioEnd);
 }
 bool isMpeg(const Layout &l)
 {
@@ -243,12 +391,13 @@ struct Format {
 // found by its frames.
 constexpr Format kFormats[] = {
     {"Ogg", isOgg, OggFile::open},
-    {"FLAC", isFlac, nullptr},
+    {"FLAC", isFlac, FlacFile::open},
     {"MP4", isMp4, nullptr},
     {"WMA", isAsf, nullptr},
     {"Musepack", isMusepack, nullptr},
     {"WAV", isWav, nullptr},
     {"AIFF", isAiff, nullptr},
+    {"AAC", isAdts, nullptr},
     {"MP3", isMpeg, Mp3File::open},
 };
 
@@ -372,6 +521,18 @@ QString writeSongTag(const QString &path, const SongTag &tag, const std::optiona
     if (status != FileRewrite::Status::Ok)
         return notSaved(path, reasonOf(status));
     return {};
+}
+
+bool holdsOtherAudio(const QString &path)
+{
+    FileRewrite file;
+    if (file.open(platform::encodeCodePage(path)) != FileRewrite::Status::Ok)
+        return false;
+    const std::optional<Layout> layout = layoutOf(file.original());
+    if (!layout)
+        return false;
+    return std::any_of(std::begin(kFormats), std::end(kFormats),
+                       [&](const Format &f) { return f.matches != isMpeg && f.matches(*layout); });
 }
 
 QStringList genreNames()

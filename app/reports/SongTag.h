@@ -29,8 +29,9 @@ struct SongTagRead {
 
 // The tag of a song file. An MP3 file (MPEG audio frames, after any ID3v2
 // tag) gives its ID3v2 tag, or its ID3v1 tag when that is all it has; an
-// Ogg Vorbis or Opus file its comments. Other files, and tags that cannot
-// be changed without harm, give an error that says so. `path` is decoded
+// Ogg Vorbis or Opus file its comments, a FLAC file the comment among its
+// metadata blocks. Other files (MP4, AAC, WMA, WAV, AIFF, ...), and tags
+// that cannot be changed without harm, give an error that says so. `path` is decoded
 // from the file system's bytes as the playlists decode it.
 SongTagRead readSongTag(const QString &path);
 
@@ -43,6 +44,11 @@ SongTagRead readSongTag(const QString &path);
 // Returns an empty text on success, else an error text beginning with
 // "Fehler"; the file is then left as it was.
 QString writeSongTag(const QString &path, const SongTag &tag, const std::optional<SongTag> &shown = {});
+
+// Whether the file begins as audio of a format other than MPEG (FLAC, Ogg,
+// MP4, AAC, ...), after any ID3v2 tag. False for MPEG audio, for what is no
+// known format and for what cannot be read.
+bool holdsOtherAudio(const QString &path);
 
 // The ID3v1 genre names, sorted for a choice list.
 QStringList genreNames();

@@ -191,13 +191,7 @@ TEST(SecondPlaylist, ListTwoPlayedToItsEndWithTheBoxCheckedAsksLogindToSwitchOff
 
     // The box, through its caption; then a double click plays list 2 from its start.
     ASSERT_TRUE(x.clickText(second, QStringLiteral("PC herunterfahren bei Playlist Ende")));
-    const std::optional<std::pair<int, int>> first = x.textAt(second, QStringLiteral("1. Abend"));
-    ASSERT_TRUE(first.has_value());
-    ASSERT_TRUE(x.xdotool({QStringLiteral("mousemove"), QString::number(first->first), QString::number(first->second),
-                           QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"),
-                           QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                           QStringLiteral("80"), QStringLiteral("1")})
-                    .ok());
+    ASSERT_TRUE(x.doubleClickText(second, QStringLiteral("1. Abend")));
 
     PlayerProbe player(home.socketPath());
     EXPECT_TRUE(waitUntil(

@@ -426,6 +426,16 @@ bool XSession::clickText(WindowId w, const QString &text, int button) const
     return at && click(at->first, at->second, button);
 }
 
+bool XSession::doubleClickText(WindowId w, const QString &text) const
+{
+    const std::optional<std::pair<int, int>> at = textAt(w, text);
+    return at
+           && xdotool({QStringLiteral("mousemove"), QString::number(at->first), QString::number(at->second),
+                       QStringLiteral("sleep"), QStringLiteral("0.3"), QStringLiteral("click"), QStringLiteral("--repeat"),
+                       QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")})
+                  .ok();
+}
+
 bool XSession::activate(WindowId w) const
 {
     return xdotool({QStringLiteral("windowactivate"), QString::number(w)}).ok();

@@ -136,6 +136,8 @@ public:
     // The centre of that caption, in root coordinates.
     std::optional<std::pair<int, int>> textAt(WindowId w, const QString &text) const;
     bool clickText(WindowId w, const QString &text, int button = 1) const;
+    // A double click with the left button on that caption.
+    bool doubleClickText(WindowId w, const QString &text) const;
     bool activate(WindowId w) const;
     bool key(const QString &keys) const;
 

@@ -1,5 +1,6 @@
 // The monitor driving a real (silent) player through a list of generated songs.
 #include "CoreRig.h"
+#include "EncodedSongs.h"
 #include "PlayerTestKit.h"
 #include "TempDir.h"
 #include "platform/MpvPlayerWindow.h"
@@ -11,7 +12,9 @@
 #include "playback/WinampModule.h"
 #include "playlist/Playlists.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -72,6 +75,74 @@ TEST(RealMonitor, PlaysThroughTheListAndStopsAtItsEnd)
 } // namespace
 
 namespace {
+
+// Songs of the other formats, as their encoders write them, through the
+// real player: each plays to its end under its name without extension, at
+// its own sample rate.
+TEST(RealMonitor, PlaysFlacOpusAndVorbisSongsThroughUnderTheirNames)
+{
+    test::TempDir dir;
+    struct Song {
+        QString file;
+        double seconds;
+        int rate;
+        const char *name;
+        const char *shownRate;
+    };
+    const Song songs[] = {
+        {QStringLiteral("songs/Erstes Lied.flac"), 2.0, 44100, "Erstes Lied", "44 kHz"},
+        {QStringLiteral("songs/Zweites Lied.opus"), 2.0, 48000, "Zweites Lied", "48 kHz"},
+        {QStringLiteral("songs/Drittes Lied.ogg"), 1.5, 32000, "Drittes Lied", "32 kHz"},
+    };
+    QStringList lines;
+    for (const Song &song : songs) {
+        const QString path = dir.file(song.file);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(test::encodeSong(path, song.seconds, song.rate)) << path.toStdString();
+        lines << path + QStringLiteral(":5");
+    }
+
+    platform::MpvPlayerWindow bridge(test::testPlayerOptions(dir.path()));
+    test::StartedProcesses processes;
+    test::CoreRig rig(&bridge);
+    KivaCore &core = rig.core;
+    core.playlists.SongList = lines;
+    core.playlists.FuncDisplayPlaylist(true, 1);
+    core.winamp.StartWinamp(QStringLiteral("/usr/bin/mpv"));
+    processes.add(bridge.lastStartedPid());
+    ASSERT_NE(core.winamp.WinampWindow, 0u);
+    test::RawPlayerClient raw(test::testPlayerOptions(dir.path()).socketPath);
+    ASSERT_TRUE(raw.connected());
+
+    core.transport.PlaySong(0, 1);
+    // What the display showed while the player played, song by song.
+    QStringList shown;
+    QStringList played;
+    QElapsedTimer timer;
+    timer.start();
+    while (core.player.PlayMode == 1 && timer.elapsed() < 30000) {
+        core.monitor.tick();
+        if (core.player.WinampStatus == 1) {
+            shown << core.monitor.trackName.text() + QStringLiteral(" @ ") + core.monitor.sampleRate.text();
+            const QString path = raw.get(QStringLiteral("path")).toString();
+            if (!path.isEmpty() && (played.isEmpty() || played.last() != path))
+                played << path;
+        }
+        QThread::msleep(250);
+    }
+    EXPECT_EQ(core.player.PlayMode, 0);
+    EXPECT_EQ(core.status.text(), "Playlistende erreicht - Playmodus gestoppt.");
+    EXPECT_EQ(core.player.CurrentIndex1, 2);
+    QStringList paths;
+    for (const QString &line : lines)
+        paths << line.chopped(2);
+    EXPECT_EQ(played, paths);
+    for (const Song &song : songs) {
+        const QString seen = QString::fromUtf8(song.name) + QStringLiteral(" @ ") + QString::fromUtf8(song.shownRate);
+        EXPECT_TRUE(shown.contains(seen)) << seen.toStdString() << " not in " << shown.join('|').toStdString();
+    }
+    core.winamp.SendWinampCommand(40001);
+}
 
 TEST(RealMonitor, AKilledPlayerStopsPlayModeAndPlayStartsANewOne)
 {

@@ -191,10 +191,100 @@ TEST(SongNames, MarkersAnywhereInAnyCase)
                          Case{"x.OGG", true}, Case{"x.mpc", true}, Case{"a.mp3.txt", true},
                          Case{"Live.mp3", true}, Case{"x.mP3s", true}, Case{"mp3", false},
                          Case{"a_mp3", false}, Case{"cover.jpg", false}, Case{"a.mp4", false},
-                         Case{"a.mp", false}, Case{".mp", false}, Case{"a.flac", false},
-                         Case{"a.m p3", false}}) {
+                         Case{"a.mp", false}, Case{".mp", false}, Case{"a.m p3", false}}) {
         EXPECT_EQ(isSongName(c.name, std::strlen(c.name)), c.song) << c.name;
     }
+}
+
+// The formats beyond the original four: the build's marker test and the
+// display name of the entry a build makes of the name.
+TEST(SongNames, EveryFormatThePlayerPlaysIsASongAndLosesItsWholeExtension)
+{
+    struct Case {
+        const char *name;
+        bool song;
+        const char16_t *shown; // the display name of /musik/Album/<name>:5
+    };
+    const Case cases[] = {
+        {"Lied.flac", true, u"Lied"},   {"LIED.FLAC", true, u"LIED"},  {"Lied.opus", true, u"Lied"},
+        {"Lied.OPUS", true, u"Lied"},   {"Lied.oga", true, u"Lied"},   {"Lied.OGA", true, u"Lied"},
+        {"Lied.m4a", true, u"Lied"},    {"Lied.M4A", true, u"Lied"},   {"Lied.aac", true, u"Lied"},
+        {"Lied.AAC", true, u"Lied"},    {"Lied.wav", true, u"Lied"},   {"Lied.WAV", true, u"Lied"},
+        {"Lied.aiff", true, u"Lied"},   {"Lied.AIFF", true, u"Lied"},  {"Lied.FlAc", true, u"Lied"},
+        {"a.b.flac", true, u"a.b"},     {"01. Intro.opus", true, u"01. Intro"},
+        {"Vol.1.aiff", true, u"Vol.1"}, {"Straße – Lied.flac", true, u"Straße – Lied"},
+        // A folder named like a song is a song, as Live.mp3 is.
+        {"Live.flac", true, u"Live"},
+        // A name that is nothing but the marker: a song by its name (the
+        // walk leaves it out as hidden), with an empty name, as ".mp3" has.
+        {".flac", true, u""},
+        {"Lied.flac.part", true, u"Lied.flac"},
+        // The original four keep their names.
+        {"Titel.mp3", true, u"Titel"},  {"Track.MP3", true, u"Track"}, {"a.b.c.mp3", true, u"a.b.c"},
+        {"x.wma", true, u"x"},          {"Song.Ogg", true, u"Song"},   {"c.mpc", true, u"c"},
+        {"weird.mp3.txt", true, u"weird.mp3"},
+        // Near misses are no songs. A name without an extension loses four
+        // characters, as every name did before; a shorter one has no name.
+        {"Lied.fla", false, u"Lied"},   {"Lied.opu", false, u"Lied"},  {"Lied.aif", false, u"Lied"},
+        {"Lied.mp4", false, u"Lied"},   {"Lied flac", false, u"Lied "}, {"abc", false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(isSongName(c.name, std::strlen(c.name)), c.song);
+        const QString entry = QStringLiteral("/musik/Album/") + QString::fromUtf8(c.name) + QStringLiteral(":5");
+        if (c.shown) {
+            EXPECT_EQ(FuncGetSongName(entry, platform::PathStyle::Posix), QString::fromUtf16(c.shown));
+            EXPECT_EQ(songNameView(entry, platform::PathStyle::Posix), QString::fromUtf16(c.shown));
+        } else {
+            EXPECT_TRUE(isErrorText(FuncGetSongName(entry, platform::PathStyle::Posix)));
+            EXPECT_TRUE(songNameView(entry, platform::PathStyle::Posix).isNull());
+        }
+    }
+}
+
+// A collection of every format: all of it is built, named and kept
+// through an update.
+TEST_F(PlaylistBuildTest, MixedCollectionIsBuiltWholeAndKeepsItsPrioritiesThroughAnUpdate)
+{
+    const QByteArray songs[] = {
+        "Pop/01 Eins.mp3",   "Pop/02 Zwei.FLAC",   "Pop/03 Drei.opus",   "Pop/04 Vier.m4a",
+        "Pop/05 F\xc3\xbc" "nf.aac", "Pop/06 Sechs.wav", "Pop/07 Sieben.aiff", "Pop/08 Acht.oga",
+        "Pop/09 Neun.ogg",   "Klassik/Satz 1.a.b.flac", "Klassik/St\xc3\xbc" "ck.Opus",
+    };
+    for (const QByteArray &s : songs)
+        tree.file(s);
+    tree.file("Live.flac/inner.mp3"); // a folder named like a song is one, not walked
+    tree.file("Pop/cover.jpg");
+    tree.file("Pop/Video.mp4");
+    tree.file("Pop/.flac");
+    tree.file("Pop/.Sieben.aiff");
+
+    ASSERT_TRUE(builder.CreatePlaylist({root()}));
+    QStringList expected;
+    for (const QByteArray &s : songs)
+        expected << tree.entry(s);
+    expected << tree.entry("Live.flac");
+    EXPECT_EQ(lists.SongList, sorted(expected));
+    EXPECT_TRUE(status.text().endsWith("s  -  Einträge: 12")) << status.text().toStdString();
+    expectInStep();
+    EXPECT_EQ(lists.TitleList, QStringList({"Satz 1.a.b", QStringLiteral("Stück"), "Live", "01 Eins", "02 Zwei",
+                                            "03 Drei", "04 Vier", QStringLiteral("05 Fünf"), "06 Sechs",
+                                            "07 Sieben", "08 Acht", "09 Neun"}));
+
+    setPriority(tree.entry("Pop/02 Zwei.FLAC"), '0');
+    setPriority(tree.entry("Pop/03 Drei.opus"), '3');
+    setPriority(tree.entry("Pop/07 Sieben.aiff"), '1');
+    tree.remove("Pop/04 Vier.m4a");
+    tree.file("Pop/04 Vier neu.m4a");
+    ASSERT_TRUE(builder.UpdatePlaylist({root()}));
+    expected.removeAll(tree.entry("Pop/04 Vier.m4a"));
+    expected.replace(expected.indexOf(tree.entry("Pop/02 Zwei.FLAC")), tree.entry("Pop/02 Zwei.FLAC", '0'));
+    expected.replace(expected.indexOf(tree.entry("Pop/03 Drei.opus")), tree.entry("Pop/03 Drei.opus", '3'));
+    expected.replace(expected.indexOf(tree.entry("Pop/07 Sieben.aiff")), tree.entry("Pop/07 Sieben.aiff", '1'));
+    expected << tree.entry("Pop/04 Vier neu.m4a");
+    EXPECT_EQ(lists.SongList, sorted(expected));
+    expectInStep();
+    EXPECT_TRUE(lists.TitleList.contains("04 Vier neu"));
 }
 
 TEST_F(PlaylistBuildTest, BuildsSortedListOfEverySongBelowTheRoot)

@@ -88,7 +88,11 @@ TEST_F(BitrateReportTest, OneLinePerSongWithTheLibrarysFigures)
     const QString cbr = dir.write(QStringLiteral("Süß/cbr.mp3"), test::mp3Frames(100));
     const QString vbr = dir.write(QStringLiteral("vbr.mp3"), (test::mp3Frame(9) + test::mp3Frame(11)).repeated(30));
     const QString none = dir.write(QStringLiteral("none.mp3"), QByteArray("ID3 but no frames at all"));
-    lists.SongList = {missing + ":5", cbr + ":3", vbr + ":0", none + ":5"};
+    // Another format gets the line the library gives it, here for what
+    // looks like 60 frames of 192 kbit/s inside FLAC audio.
+    const QString flac = dir.write(QStringLiteral("Lied.flac"), QByteArray("fLaC\x80\x00\x00\x22", 8)
+                                                                   + QByteArray(34, '\0') + test::mp3Frames(60, 11));
+    lists.SongList = {missing + ":5", cbr + ":3", vbr + ":0", none + ":5", flac + ":4"};
     QSignalSpy progressSpy(&progress, &TextLine::textChanged);
     dialogs.answers = {MessageAnswer::Yes};
 
@@ -100,24 +104,25 @@ TEST_F(BitrateReportTest, OneLinePerSongWithTheLibrarysFigures)
                   "Ret:  0   BitRate:  127706 bps   VBR:  0   Playtime:  2 s    Zeit: 0,25  -  " + cbr,
                   "Ret:  0   BitRate:  159709 bps   VBR:  1   Playtime:  1 s    Zeit: 0,25  -  " + vbr,
                   "Ret:  2   BitRate:  0 bps   VBR:  0   Playtime:  0 s    Zeit: 0,25  -  " + none,
+                  "Ret:  0   BitRate:  191712 bps   VBR:  0   Playtime:  1 s    Zeit: 0,25  -  " + flac,
               }));
     ASSERT_EQ(dialogs.messages.size(), 1u);
     EXPECT_EQ(dialogs.messages[0].text,
               "Die Analyse kann einige Zeit dauern!\r"
-              "Die Bitrateanalyse dauert ca. 0,25 s pro Lied ---> somit hochgerechnet 0 min für alle 4 MP3s...\r\r"
+              "Die Bitrateanalyse dauert ca. 0,25 s pro Lied ---> somit hochgerechnet 0 min für alle 5 MP3s...\r\r"
               "Der MP3 Bitrate Report wird unter " + report.filePath + " abgespeichert.\r\r"
               "Möchten Sie fortfahren?\r\r\r"
               "(Um den Report frühzeitig abzubrechen halten Sie die ESC Taste gedrückt)");
     EXPECT_EQ(dialogs.messages[0].buttons, MessageButtons::YesNoCancel);
     EXPECT_EQ(dialogs.messages[0].defaultButton, MessageAnswer::Cancel);
-    EXPECT_EQ(probe.calls, 4 + 4); // the speed test, then the report
+    EXPECT_EQ(probe.calls, 4 + 5); // the speed test, then the report
 
     // From the second song on, each drawn at once.
-    ASSERT_EQ(progressSpy.count(), 3);
+    ASSERT_EQ(progressSpy.count(), 4);
     for (const QList<QVariant> &emitted : progressSpy)
         EXPECT_TRUE(emitted[1].toBool());
-    EXPECT_EQ(progress.text(), "3/3 - Zeit akt. Lied: 0,25 s - geschätzte Dauer: 0,02/0,02 min");
-    EXPECT_EQ(status.text(), "Bitrate Report fertig. Benötigte Zeit: 1 s für 3 Lieder (0,33 s pro Lied)");
+    EXPECT_EQ(progress.text(), "4/4 - Zeit akt. Lied: 0,25 s - geschätzte Dauer: 0,02/0,02 min");
+    EXPECT_EQ(status.text(), "Bitrate Report fertig. Benötigte Zeit: 1,25 s für 4 Lieder (0,31 s pro Lied)");
 }
 
 TEST_F(BitrateReportTest, AnyAnswerButYesLeavesTheFileAlone)

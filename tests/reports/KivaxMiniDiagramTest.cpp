@@ -55,15 +55,19 @@ TEST(KivaxMiniDiagram, LinesFollowTheCounts)
     }
 }
 
-TEST(KivaxMiniDiagram, NoFrameKeepsThePreviousSong)
+// Another song's lines would pass for this song's.
+TEST(KivaxMiniDiagram, NoFrameEmptiesTheChartAndSaysSo)
 {
-    KivaxMiniDiagram d;
-    d.SetMiniDiagram(counts({{9, 10}, {11, 5}}));
-    const auto before = endsOffStub(d);
-    d.SetMiniDiagram(Counts{});
-    d.SetMiniDiagram(counts({{0, 7}, {15, 7}}));
-    EXPECT_EQ(endsOffStub(d), before);
-    EXPECT_EQ(before, (std::map<int, int>{{9, 1320}, {11, 850}}));
+    for (const Counts &none : {Counts{}, counts({{0, 7}, {15, 7}}), counts({{9, -3}})}) {
+        KivaxMiniDiagram d;
+        d.SetMiniDiagram(counts({{9, 10}, {11, 5}}));
+        ASSERT_EQ(endsOffStub(d), (std::map<int, int>{{9, 1320}, {11, 850}}));
+        d.SetMiniDiagram(none);
+        EXPECT_EQ(endsOffStub(d), (std::map<int, int>{}));
+        EXPECT_EQ(d.accessibleDescription(), QStringLiteral("Keine MP3-Frames"));
+        d.SetMiniDiagram(counts({{1, 4}}));
+        EXPECT_EQ(endsOffStub(d), (std::map<int, int>{{1, 1320}}));
+    }
 }
 
 // The colour of the drawn chart at a point given in twips.

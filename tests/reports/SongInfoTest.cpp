@@ -4,6 +4,7 @@
 #include "platform/Mp3ProbeLibrary.h"
 #include "platform/doubles/ScriptedMp3Probe.h"
 
+#include "EncodedSongs.h"
 #include "Mp3Frames.h"
 #include "TempDir.h"
 
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using kiva::SongInfo;
 using kiva::platform::Mp3Probe;
@@ -121,25 +124,52 @@ TEST(SongInfo, ResultOfASongNoLongerSelectedIsDropped)
     EXPECT_EQ(shown[0][0].value<SongInfo::Histogram>(), histogramOf(11, 1));
 }
 
-TEST(SongInfo, SelectedFileReachesTheChart)
+// After an MP3 the chart shows the frames of the song selected next, or
+// none: a song without MP3 frames never shows the lines of the song
+// before it.
+TEST(SongInfo, ChartShowsTheSelectedSongAndNothingForOtherFormats)
 {
     kiva::test::TempDir dir;
     const QString cbr = dir.write(QStringLiteral("cbr.mp3"), kiva::test::mp3Frames(120));
+    const QString flac = dir.file(QStringLiteral("Lied.flac"));
+    ASSERT_TRUE(kiva::test::encodeSong(flac, 2));
+    const QString opus = dir.file(QStringLiteral("Lied.opus"));
+    ASSERT_TRUE(kiva::test::encodeSong(opus, 1, 48000));
+    // FLAC audio whose bytes happen to hold what looks like MP3 frames.
+    QByteArray streamInfo("fLaC\x80\x00\x00\x22", 8);
+    streamInfo += QByteArray(34, '\0');
+    const QString framesInFlac = dir.write(QStringLiteral("Frames.flac"), streamInfo + kiva::test::mp3Frames(60, 11));
     const QString text = dir.write(QStringLiteral("notes.mp3"), QByteArray("no frames here"));
+
     kiva::platform::Mp3ProbeLibrary library(QCoreApplication::applicationDirPath());
+    // The library itself counts those frames; the song information must not show them.
+    Mp3Probe::Result direct;
+    library.probe(framesInFlac, direct);
+    ASSERT_EQ(direct.histogram[11], 60);
+
     SongInfo info(library);
     info.setProbeAvailable(library.available());
     ASSERT_TRUE(info.probeAvailable());
     kiva::KivaxMiniDiagram chart;
     QObject::connect(&info, &SongInfo::histogramReady, &chart, &kiva::KivaxMiniDiagram::SetMiniDiagram);
+    const auto lines = [&] {
+        std::map<int, int> ends;
+        for (int b = 1; b <= kiva::KivaxMiniDiagram::kLines; ++b)
+            if (chart.lineEnd(b) != kiva::KivaxMiniDiagram::kStubEndTwips)
+                ends[b] = chart.lineEnd(b);
+        return ends;
+    };
 
-    info.entrySelected(cbr + QStringLiteral(":5"));
-    info.waitForIdle();
-    // A file without frames leaves the chart showing the song before.
-    info.entrySelected(text + QStringLiteral(":5"));
-    info.waitForIdle();
-    for (int b = 1; b <= kiva::KivaxMiniDiagram::kLines; ++b)
-        EXPECT_EQ(chart.lineEnd(b), b == 9 ? 1320 : 380) << b;
+    for (const QString &other : {flac, opus, framesInFlac, text, dir.file(QStringLiteral("gone.flac"))}) {
+        SCOPED_TRACE(other.toStdString());
+        info.entrySelected(cbr + QStringLiteral(":5"));
+        info.waitForIdle();
+        ASSERT_EQ(lines(), (std::map<int, int>{{9, 1320}}));
+        info.entrySelected(other + QStringLiteral(":5"));
+        info.waitForIdle();
+        EXPECT_EQ(lines(), (std::map<int, int>{}));
+        EXPECT_EQ(chart.accessibleDescription(), QStringLiteral("Keine MP3-Frames"));
+    }
 }
 
 } // namespace

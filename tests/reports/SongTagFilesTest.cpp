@@ -1,6 +1,7 @@
 // Song files of other tools, saved through the tag editor: what stays, what
 // changes, byte for byte, and what an independent reader (mutagen) and our
 // own reader make of the result.
+#include "EncodedSongs.h"
 #include "Mp3Frames.h"
 #include "PlainUser.h"
 #include "TagFiles.h"
@@ -79,7 +80,7 @@ mode_t modeOf(const QString &path)
     return st.st_mode & 07777;
 }
 
-enum class Kind { Mp3, Ogg, Other };
+enum class Kind { Mp3, Ogg, Flac, Other };
 
 // A song file before and after one edit.
 struct Song {
@@ -89,7 +90,7 @@ struct Song {
     QByteArray after;
     Kind kind = Kind::Other;
     const char *reader = nullptr; // mutagen's kind of file
-    QJsonArray readerAfter;       // mutagen's frames (MP3) or comments (Ogg) after the edit
+    QJsonArray readerAfter;       // mutagen's frames (MP3) or comments (Ogg, FLAC) after the edit
     QString readerV1Title;        // mutagen's ID3v1 title after the edit, where there is one
 };
 
@@ -309,6 +310,72 @@ Song opus(const QString &folder)
                     {"GENRE", "Pop"}});
 }
 
+// A FLAC file of a real encoder, rebuilt around its audio with the blocks
+// other tools add: an application block and padding after the comment, or
+// no comment at all.
+Song flacSong(const QString &folder, bool withComment)
+{
+    Song s;
+    s.kind = Kind::Flac;
+    s.reader = "flac";
+    const QString made = folder + QStringLiteral("/quelle.flac");
+    if (!encodeSong(made, 0.3))
+        return s;
+    const QByteArray encoded = readBytes(made);
+    QFile::remove(made);
+    const QList<FlacBlockAt> blocks = flacBlocks(encoded);
+    if (blocks.size() != 2 || blocks[0].type != 0 || blocks[1].type != 4)
+        return s;
+    const QByteArray audio = encoded.mid(flacAudioStart(encoded));
+    const QByteArray info = blocks[0].data;
+    const QByteArray application = flacBlock(2, QByteArray("kiva") + QByteArray("\x00\xFF\xFB\x90", 4).repeated(8), false);
+    const QByteArray padding = flacBlock(1, QByteArray(300, '\0'), true);
+    const QByteArray vendor("reference libFLAC");
+    const auto commentBlock = [&](const QByteArray &vendorText, const QList<QByteArray> &entries, bool last) {
+        return flacBlock(4, vorbisComment({}, vendorText, entries, {}), last);
+    };
+    if (withComment) {
+        s.before = "fLaC" + flacBlock(0, info, false)
+                   + commentBlock(vendor, {"Comment=Processed by SoX", "ALBUM=Platte"}, false) + application
+                   + padding + audio;
+        s.after = "fLaC" + flacBlock(0, info, false)
+                  + commentBlock(vendor,
+                                 {"ALBUM=Platte", QStringLiteral("TITLE=Neuer Titel – Ωmega").toUtf8(), "GENRE=Rock",
+                                  "GENRE=Pop"},
+                                 false)
+                  + application + padding + audio;
+        s.shown = {"", "", "", "Platte", "", "", "Processed by SoX"};
+        s.edited = s.shown;
+        s.edited.title = QStringLiteral("Neuer Titel – Ωmega");
+        s.edited.genre = "Rock; Pop";
+        s.edited.comment.clear();
+        s.readerAfter = jsonRows({{"ALBUM", "Platte"},
+                                  {"TITLE", QStringLiteral("Neuer Titel – Ωmega")},
+                                  {"GENRE", "Rock"},
+                                  {"GENRE", "Pop"}});
+    } else {
+        // The stream information alone, the last block; the new comment
+        // comes right after it and takes over the last-block flag.
+        s.before = "fLaC" + flacBlock(0, info, true) + audio;
+        s.after = "fLaC" + flacBlock(0, info, false) + commentBlock({}, {"ARTIST=Anna"}, true) + audio;
+        s.shown = SongTag{};
+        s.edited = s.shown;
+        s.edited.artist = "Anna";
+        s.readerAfter = jsonRows({{"ARTIST", "Anna"}});
+    }
+    return s;
+}
+
+Song flac(const QString &folder)
+{
+    return flacSong(folder, true);
+}
+
+Song flacWithoutComment(const QString &folder)
+{
+    return flacSong(folder, false);
+}
+
 Song textFile()
 {
     Song s;
@@ -351,6 +418,10 @@ TEST_F(SongTagFilesTest, SavingKeepsWhatItDoesNotChangeByteForByte)
          nullptr},
         {"Ogg Vorbis", vorbis, Place::Plain, nullptr, nullptr},
         {"Ogg Opus", opus, Place::Plain, nullptr, nullptr},
+        {"FLAC mit Kommentar, Anwendungsblock und Füllung", flac, Place::Plain, nullptr, nullptr},
+        {"FLAC ohne Kommentar", flacWithoutComment, Place::Plain, nullptr, nullptr},
+        {"FLAC, verknüpft", flac, Place::Symlink, nullptr, nullptr},
+        {"FLAC, schreibgeschützt", flac, Place::ReadOnlyFile, nullptr, "ist schreibgeschützt"},
         {"Textdatei", [](const QString &) { return textFile(); }, Place::Plain, "ist keine MP3-Datei", nullptr},
         {"WMA-Datei", [](const QString &) { return wmaFile(); }, Place::Plain, "ist eine WMA-Datei", nullptr},
         {"Name mit Latin-1-Bytes", [](const QString &) { return v23WithV1(); }, Place::Latin1Name, nullptr, nullptr},
@@ -456,6 +527,9 @@ TEST_F(SongTagFilesTest, SavingKeepsWhatItDoesNotChangeByteForByte)
         if (song.kind == Kind::Mp3) {
             const qint64 tagEnd = 10 + syncsafeAt(after, 6);
             EXPECT_TRUE(after.mid(tagEnd, kAudio.size()) == kAudio);
+        } else if (song.kind == Kind::Flac) {
+            const qint64 audioStart = flacAudioStart(song.before);
+            EXPECT_TRUE(after.mid(flacAudioStart(after)) == song.before.mid(audioStart));
         } else {
             const QList<OggPageAt> pages = oggPages(song.before);
             const qint64 audioStart = pages[1].offset + pages[1].size;
@@ -480,6 +554,12 @@ TEST_F(SongTagFilesTest, SavingKeepsWhatItDoesNotChangeByteForByte)
             }
         } else {
             EXPECT_EQ(mutagen.value("tags").toArray(), song.readerAfter);
+        }
+        if (song.kind == Kind::Flac) {
+            QJsonArray blocks;
+            for (const FlacBlockAt &b : flacBlocks(song.after))
+                blocks.append(b.type);
+            EXPECT_EQ(mutagen.value("blocks").toArray(), blocks);
         }
         const SongTagRead again = readSongTag(path);
         EXPECT_EQ(again.error, QString());
@@ -663,6 +743,11 @@ TEST_F(SongTagFilesTest, OnlyMpegAudioIsEditedAsMp3)
     mpeg2[0] = char(0xFF);
     mpeg2[1] = char(0xF3);
     mpeg2[2] = char(0x82);
+    // An ADTS frame of 100 bytes: AAC LC, 44.1 kHz, two channels.
+    QByteArray adtsFrame(100, '\0');
+    for (const auto &[at, value] : {std::pair{0, 0xFF}, {1, 0xF1}, {2, 0x50}, {3, 0x80}, {4, 100 >> 3},
+                                    {5, ((100 & 7) << 5) | 0x1F}, {6, 0xFC}})
+        adtsFrame[at] = char(value);
     struct Case {
         const char *name;
         QByteArray bytes;
@@ -684,6 +769,8 @@ TEST_F(SongTagFilesTest, OnlyMpegAudioIsEditedAsMp3)
          "ist eine FLAC-Datei"},
         {"MP4", QByteArray("\0\0\0\x20" "ftypM4A ", 12) + QByteArray(200, '\0'), "ist eine MP4-Datei"},
         {"WAV", QByteArray("RIFF\x24\0\0\0WAVEfmt ", 16) + QByteArray(200, '\0'), "ist eine WAV-Datei"},
+        {"AAC", adtsFrame.repeated(3), "ist eine AAC-Datei"},
+        {"AAC, ein Frame", tag + adtsFrame, "ist eine AAC-Datei"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -696,6 +783,44 @@ TEST_F(SongTagFilesTest, OnlyMpegAudioIsEditedAsMp3)
         EXPECT_TRUE(read.error.startsWith("Fehler") && read.error.contains(c.error)) << qPrintable(read.error);
         EXPECT_TRUE(writeSongTag(path, SongTag{"", "Neu", "", "", "", "", ""}).contains(c.error));
         EXPECT_TRUE(readBytes(path) == c.bytes);
+    }
+}
+
+// What a FLAC file holds besides its comment must survive a change; where
+// that cannot be promised, nothing is offered for saving.
+TEST_F(SongTagFilesTest, FlacThatCannotBeChangedWithoutHarmIsRefused)
+{
+    const QByteArray info = flacBlock(0, QByteArray(34, '\x01'), false);
+    const QByteArray comment = flacBlock(4, vorbisComment({}, "v", {"TITLE=Alt"}, {}), false);
+    const QByteArray last = flacBlock(1, QByteArray(20, '\0'), true);
+    const QByteArray audio = QByteArray("\xFF\xF8\xC9\x18", 4) + QByteArray(500, '\x22');
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"ID3v1 am Ende", "fLaC" + info + comment + last + audio + id3v1("T", "", "", "", "", 0, 0),
+         "ist eine FLAC-Datei mit ID3 Tag"},
+        {"ID3v2 davor", id3v2(3, {{"TIT2", latin1Text("T")}}, 10) + "fLaC" + info + comment + last + audio,
+         "ist eine FLAC-Datei mit ID3 Tag"},
+        {"Zwei Kommentare", "fLaC" + info + comment + comment + last + audio, "deren Aufbau"},
+        {"Kein Streaminfo vorn", "fLaC" + comment + info + last + audio, "ist beschädigt"},
+        {"Block länger als die Datei", "fLaC" + info + flacBlock(1, QByteArray(20, '\0'), true).left(10),
+         "ist beschädigt"},
+        {"Ohne letzten Block", "fLaC" + info + comment, "ist beschädigt"},
+        {"Kaputter Kommentar", "fLaC" + info + flacBlock(4, QByteArray("\xFF\xFF\xFF\x7F", 4), true) + audio,
+         "ist beschädigt"},
+        {"Block 127", "fLaC" + info + flacBlock(127, QByteArray(4, '\0'), true) + audio, "ist beschädigt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write("probe.flac", c.bytes);
+        const SongTagRead read = readSongTag(path);
+        EXPECT_TRUE(read.error.startsWith("Fehler") && read.error.contains(c.error)) << qPrintable(read.error);
+        EXPECT_TRUE(writeSongTag(path, SongTag{"", "Neu", "", "", "", "", ""}).contains(c.error));
+        EXPECT_TRUE(readBytes(path) == c.bytes);
+        EXPECT_EQ(folderNames(dir.path()), QStringList{"probe.flac"});
     }
 }
 

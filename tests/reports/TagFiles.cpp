@@ -276,6 +276,34 @@ QByteArray vorbisComment(const QByteArray &magic, const QByteArray &vendor, cons
     return out + rest;
 }
 
+QByteArray flacBlock(quint8 type, const QByteArray &data, bool last)
+{
+    return QByteArray(1, char(type | (last ? 0x80 : 0))) + bigEndian(quint32(data.size()), 3) + data;
+}
+
+QList<FlacBlockAt> flacBlocks(const QByteArray &file)
+{
+    QList<FlacBlockAt> out;
+    if (!file.startsWith("fLaC"))
+        return out;
+    for (qint64 at = 4; at + 4 <= file.size();) {
+        const quint8 head = quint8(file[at]);
+        const qint64 length = qint64(quint8(file[at + 1])) << 16 | qint64(quint8(file[at + 2])) << 8
+                              | quint8(file[at + 3]);
+        out.append({at, quint8(head & 0x7F), (head & 0x80) != 0, file.mid(at + 4, length)});
+        at += 4 + length;
+        if (head & 0x80)
+            break;
+    }
+    return out;
+}
+
+qint64 flacAudioStart(const QByteArray &file)
+{
+    const QList<FlacBlockAt> blocks = flacBlocks(file);
+    return blocks.isEmpty() ? -1 : blocks.last().offset + 4 + blocks.last().data.size();
+}
+
 QJsonObject mutagenRead(const QByteArray &path, const char *kind)
 {
     // The path goes over stdin as hex: an argument would be re-encoded and
@@ -286,6 +314,7 @@ from mutagen.id3 import ID3, ID3NoHeaderError, ParseID3v1
 from mutagen.mp3 import MP3
 from mutagen.oggvorbis import OggVorbis
 from mutagen.oggopus import OggOpus
+from mutagen.flac import FLAC
 path = bytes.fromhex(sys.stdin.readline().strip())
 kind = sys.argv[1]
 out = {}
@@ -305,7 +334,9 @@ try:
         out['v1'] = {k: [str(t) for t in getattr(v, 'text', [])] for k, v in (v1 or {}).items()}
         out['seconds'] = MP3(path).info.length
     else:
-        f = (OggVorbis if kind == 'vorbis' else OggOpus)(path)
+        f = {'vorbis': OggVorbis, 'opus': OggOpus, 'flac': FLAC}[kind](path)
+        if kind == 'flac':
+            out['blocks'] = [b.code for b in f.metadata_blocks]
         out['vendor'] = f.tags.vendor
         out['tags'] = [[k, v] for k, v in f.tags]
         out['seconds'] = f.info.length

@@ -62,9 +62,24 @@ QList<QByteArray> oggPackets(const QByteArray &file, const QList<OggPageAt> &pag
 QByteArray vorbisComment(const QByteArray &magic, const QByteArray &vendor, const QList<QByteArray> &entries,
                          const QByteArray &rest);
 
-// Runs mutagen on a file ("mp3", "vorbis" or "opus"). For MP3: "frames",
-// each [key, texts...] in the tag's order, "version", "v1" and "seconds";
-// for Ogg: "vendor", "tags" as [name, value] in order and "seconds".
+// A FLAC metadata block: its header (type, last-block flag, length) and data.
+QByteArray flacBlock(quint8 type, const QByteArray &data, bool last);
+
+struct FlacBlockAt {
+    qint64 offset; // of its header
+    quint8 type;
+    bool last;
+    QByteArray data;
+};
+// The metadata blocks of a FLAC file that begins with "fLaC", in order.
+QList<FlacBlockAt> flacBlocks(const QByteArray &file);
+// Where the audio frames begin: after the last metadata block.
+qint64 flacAudioStart(const QByteArray &file);
+
+// Runs mutagen on a file ("mp3", "vorbis", "opus" or "flac"). For MP3:
+// "frames", each [key, texts...] in the tag's order, "version", "v1" and
+// "seconds"; for Ogg and FLAC: "vendor", "tags" as [name, value] in order
+// and "seconds"; for FLAC also "blocks", the type of each metadata block.
 // "error" when mutagen could not read the file.
 QJsonObject mutagenRead(const QByteArray &path, const char *kind);
 
