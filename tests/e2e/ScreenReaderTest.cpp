@@ -73,7 +73,8 @@ TEST(ScreenReader, SetsPrioritiesPlaysBothListsAndReadsTheTitleAndTheUpdateLog)
 {
     XSession x(true);
     ASSERT_EQ(x.error().toStdString(), "");
-    JukeboxHome home(x, 3, 30.0);
+    // Songs long enough that none ends while the test reads the title.
+    JukeboxHome home(x, 3, 120.0);
     const QString second = home.root + QStringLiteral("/lists/zwei.txt");
     {
         QFile f(second);
