@@ -21,21 +21,23 @@ namespace {
 // on demand; everything it starts lives in the session's own home.
 class ScreenReaderSession {
 public:
-    explicit ScreenReaderSession(const XSession &x) : bus_({}, launcherEnvironment(x)), reader_(bus_.address()) {}
+    explicit ScreenReaderSession(const XSession &x)
+        : x_(x), bus_({}, launcherEnvironment(x)), reader_(bus_.address())
+    {
+    }
 
     QString error() const { return bus_.error().isEmpty() ? reader_.error() : bus_.error(); }
     ScreenReader &reader() { return reader_; }
-    QProcessEnvironment programEnvironment() const
+
+    // Starts the jukebox on the session bus; its application once it is on
+    // the accessibility bus and its main window shows there.
+    std::optional<Accessible> startJukebox(const JukeboxHome &home)
     {
         QProcessEnvironment env;
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address());
-        return env;
-    }
-
-    // The jukebox's application once it is on the accessibility bus and its
-    // main window shows there.
-    std::optional<Accessible> jukebox()
-    {
+        app_ = std::make_unique<Jukebox>(x_, home, QStringList(), env);
+        if (!app_->started())
+            return std::nullopt;
         std::optional<Accessible> app;
         const bool found = waitUntil(
             [&] {
@@ -57,8 +59,10 @@ private:
         return env;
     }
 
+    const XSession &x_;
     kiva::test::PrivateBus bus_;
     ScreenReader reader_;
+    std::unique_ptr<Jukebox> app_; // ended before the buses
 };
 
 // A control the screen reader finds in the application, waited for.
@@ -84,10 +88,8 @@ TEST(ScreenReader, SetsPrioritiesPlaysBothListsAndReadsTheTitleAndTheUpdateLog)
     home.writeSettings({{QStringLiteral("Settings/PlaylistFile2"), second}});
     ScreenReaderSession session(x);
     ASSERT_EQ(session.error().toStdString(), "");
-    Jukebox app(x, home, {}, session.programEnvironment());
-    ASSERT_TRUE(app.started());
     ScreenReader &r = session.reader();
-    const std::optional<Accessible> jukebox = session.jukebox();
+    const std::optional<Accessible> jukebox = session.startJukebox(home);
     ASSERT_TRUE(jukebox.has_value()) << "the program never showed on the accessibility bus";
 
     const Accessible status = control(r, *jukebox, QStringLiteral("text"), QStringLiteral("Status"));
@@ -200,10 +202,8 @@ TEST(ScreenReader, ArmsTheSleepModeWhichSwitchesOffAfterItsMinute)
     JukeboxHome home(x, 2, 30.0);
     ScreenReaderSession session(x);
     ASSERT_EQ(session.error().toStdString(), "");
-    Jukebox app(x, home, {}, session.programEnvironment());
-    ASSERT_TRUE(app.started());
     ScreenReader &r = session.reader();
-    const std::optional<Accessible> jukebox = session.jukebox();
+    const std::optional<Accessible> jukebox = session.startJukebox(home);
     ASSERT_TRUE(jukebox.has_value()) << "the program never showed on the accessibility bus";
 
     const Accessible time = control(r, *jukebox, QStringLiteral("text"), QStringLiteral("Sleepmode-Zeit"));
