@@ -1,10 +1,74 @@
 #include "ChoiceControls.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <memory>
 #include <utility>
 
 namespace kiva {
+
+namespace {
+
+// An option button as screen readers see it, whose toggle chooses it as a
+// click does, also when it is chosen already.
+class RepeatableOptionAccessible : public QAccessibleWidget {
+public:
+    explicit RepeatableOptionAccessible(RepeatableOption *option)
+        : QAccessibleWidget(option, QAccessible::RadioButton)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty())
+            s = option()->text().remove(QLatin1Char('&'));
+        return s;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = option()->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        if (!option()->isEnabled())
+            return QAccessibleWidget::actionNames();
+        return QStringList{toggleAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == toggleAction() || name == pressAction()) {
+            if (option()->isEnabled())
+                option()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+
+private:
+    RepeatableOption *option() const { return static_cast<RepeatableOption *>(widget()); }
+};
+
+QAccessibleInterface *repeatableOptionAccessible(const QString &, QObject *object)
+{
+    auto *option = qobject_cast<RepeatableOption *>(object);
+    return option ? new RepeatableOptionAccessible(option) : nullptr;
+}
+
+} // namespace
+
+RepeatableOption::RepeatableOption(QWidget *parent) : QRadioButton(parent)
+{
+    static const bool registered = [] {
+        QAccessible::installFactory(repeatableOptionAccessible);
+        return true;
+    }();
+    (void)registered;
+}
 
 void onOptionChosen(QAbstractButton *option, QObject *context, std::function<void()> act)
 {

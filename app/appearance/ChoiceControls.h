@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <functional>
 
@@ -7,6 +8,16 @@ class QAbstractButton;
 class QObject;
 
 namespace kiva {
+
+// An option button whose choice may be made again while it is chosen: a
+// click or Space on it repeats the choice (onOptionChosen acts), and so does
+// a screen reader's toggle, which on a plain option button that is chosen
+// does nothing at all.
+class RepeatableOption : public QRadioButton {
+    Q_OBJECT
+public:
+    explicit RepeatableOption(QWidget *parent = nullptr);
+};
 
 // Check boxes, option buttons and checkable menu items act on their state
 // change, so that a click, Space, arrow keys and a screen reader's toggle

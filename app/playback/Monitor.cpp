@@ -57,8 +57,12 @@ PlaybackMonitor::PlaybackMonitor(Playlists &lists, PlayerState &state, DisplaySt
 
 QString PlaybackMonitor::currentSongName() const
 {
+    // The song that plays, whichever list is active; before the first song
+    // started here (a player that already played), the active list's.
+    if (display_.PlayingList != 0)
+        return transport_.songName(display_.PlayingIndex, display_.PlayingList);
     return lists_.activeList() == 1 ? transport_.songName(state_.CurrentIndex1, 1)
-                         : transport_.songName(state_.CurrentIndex2, 2);
+                                    : transport_.songName(state_.CurrentIndex2, 2);
 }
 
 void PlaybackMonitor::tick()

@@ -54,7 +54,7 @@ public:
     void positionPressed();
     void positionReleased(bool jump, int32_t seconds);
 
-    // The name of the current song of the active list.
+    // The name of the song that plays.
     QString currentSongName() const;
 
 signals:

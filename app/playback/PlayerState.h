@@ -78,6 +78,11 @@ struct DisplayState {
     int16_t ScrollWidth = 43;      // characters the title label shows
     bool TitleScrollPaused = false;
     bool PositionDragging = false;
+    // The song started last, which the title names: its list (0 before the
+    // first) and its position there. It may belong to the list that is not
+    // active (a song of the history, a list switched while it plays).
+    int PlayingList = 0;
+    int32_t PlayingIndex = -1;
 };
 
 } // namespace kiva

@@ -106,6 +106,8 @@ bool Transport::PlaySong(int32_t index, int16_t list)
     winamp_.AddFileToWinamp(path);
     winamp_.SendWinampCommand(kPlayLast);
     winamp_.SendWinampCommand(kPlay);
+    display_.PlayingList = nr;
+    display_.PlayingIndex = index;
     display_.ScrollText = songName(index, nr);
     display_.TrackLength = clampToInt16(winamp_.QueryWinamp(3).toInt32());
     state_.PlayMode = 1;

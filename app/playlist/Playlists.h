@@ -68,7 +68,8 @@ public:
     QString showPlaylist(const PlaylistRead &read, bool clear, int16_t nr);
     // Rebuilds the view of list nr (and TitleList for list 1) from its songs.
     void FuncDisplayPlaylist(bool clear, int16_t nr);
-    // Selects exactly one entry of the view of list nr.
+    // Selects exactly one entry of the view of list nr and announces it
+    // with songSelected.
     void SelectSong(int32_t toSelect, int16_t nr);
     // The rows of the view of list nr that are selected, ascending.
     QList<int> selectedRows(int nr);
@@ -93,6 +94,10 @@ signals:
     void focusRequested(int nr);
     void activeListChanged(int nr);
     void list1Reordered();
+    // The program selected an entry of list nr on purpose (SelectSong): a
+    // song that starts, a search hit. Not the entry a list takes by itself
+    // with the keyboard focus.
+    void songSelected(int nr);
 
 private:
     const platform::Clock &clock_;

@@ -70,6 +70,10 @@ PriorityControl::PriorityControl(Playlists &lists, TextLine &status, QObject *pa
 {
     connect(&lists_.selection(1), &QItemSelectionModel::currentChanged, this,
             &PriorityControl::currentEntryChanged);
+    connect(&lists_, &Playlists::songSelected, this, [this](int nr) {
+        if (nr == 1)
+            ShowSelectedPriority();
+    });
 }
 
 void PriorityControl::currentEntryChanged(const QModelIndex &current)

@@ -31,17 +31,17 @@ QString DeleteSelectedSongs(Playlists &lists, int nr);
 // which priority the current entry of list 1 shows, and the commands that
 // change priorities and delete entries. Every change of list 1's current
 // entry (a click, the keyboard, or the program selecting a song) shows that
-// entry's priority and then announces the entry with entrySelected. Only
-// the user's own choice of an entry (ShowSelectedPriority) also puts its
-// path into the status line: a current entry the program set, such as the
-// first one a list takes with the focus, leaves the program's report there.
+// entry's priority and then announces the entry with entrySelected. The
+// user's choice of an entry (ShowSelectedPriority) and the program's own
+// selection of one (SelectSong: a song that starts, a search hit) also put
+// its path into the status line; the entry a list takes by itself with the
+// first focus leaves the program's report there.
 class PriorityControl : public QObject {
     Q_OBJECT
 public:
     PriorityControl(Playlists &lists, TextLine &status, QObject *parent = nullptr);
 
-    // Shows the current entry's priority and path, while list 1 is active:
-    // the user chose the entry.
+    // Shows the current entry's priority and path, while list 1 is active.
     void ShowSelectedPriority();
     // Sets priority p on the selected entries; the frame then shows the
     // current entry's priority as it now is.

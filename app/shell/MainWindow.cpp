@@ -187,7 +187,7 @@ void KivaMP3PlayerMain::buildControls()
     auto *prioLayout = new QGridLayout(Frame1);
     const char *prioLabels[6] = {"0 = nie", "1", "2 = selten", "3", "4", "5 = normal"};
     for (int p = 5; p >= 0; --p) {
-        FPrio[p] = new QRadioButton(Frame1);
+        FPrio[p] = new RepeatableOption(Frame1);
         FPrio[p]->setObjectName(QStringLiteral("FPrio(%1)").arg(p));
         FPrio[p]->setFocusPolicy(kChoiceFocus);
         const int row = 5 - p;

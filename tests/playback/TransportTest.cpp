@@ -1,4 +1,5 @@
 #include "CoreRig.h"
+#include "LocaleScope.h"
 #include "platform/Random.h"
 #include "platform/doubles/FakePlayerWindow.h"
 #include "platform/doubles/ManualClock.h"
@@ -179,6 +180,30 @@ TEST_F(TransportTest, WeightedPickAcceptsAndReports)
     EXPECT_EQ(traffic().first(), "file /musik/a/Zwei.mp3");
     EXPECT_TRUE(status.text().endsWith("    Zeit: 0.25") || status.text().endsWith("    Zeit: 0,25"))
         << status.text().toStdString();
+}
+
+// Every drawn song puts its own path and its draw time into the status line:
+// a night of shuffled songs does not pile up the times of all of them.
+TEST_F(TransportTest, EachPickShowsItsSongAndItsTimeAlone)
+{
+    kiva::test::LocaleScope locale(QLocale(QLocale::German, QLocale::Germany));
+    setList1({"/musik/a/Eins.mp3:5", "/musik/a/Zwei.mp3:5", "/musik/a/Drei.mp3:5"});
+    status.setText("Playliste 1 aus Datei geladen in 0,1 s  ----->>>  3 Songs");
+    clock.stepPerReading = 0.25;
+    struct Pick {
+        double position; // the draw of a list position
+        const char *status;
+    };
+    const Pick picks[] = {
+        {0.4, "/musik/a/Zwei.mp3    Zeit: 0,25"},
+        {0.9, "/musik/a/Drei.mp3    Zeit: 0,25"},
+        {0.0, "/musik/a/Eins.mp3    Zeit: 0,25"},
+    };
+    for (const Pick &p : picks) {
+        random.numbers = {p.position, 0.0};
+        transport.PickRandomSong();
+        EXPECT_EQ(status.text().toStdString(), p.status);
+    }
 }
 
 TEST_F(TransportTest, WeightedPickFailures)

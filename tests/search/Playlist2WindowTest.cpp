@@ -311,6 +311,57 @@ TEST_F(Playlist2WindowTest, EnterOrDoubleClickInTheSecondListMakesItActiveAndPla
     }
 }
 
+// The title names the song that plays, also when the other list is or
+// becomes the active one; the next song comes from the active list.
+TEST_F(Playlist2WindowTest, TheTitleNamesTheSongThatPlaysWhicheverListIsActive)
+{
+    struct Case {
+        const char *what;
+        std::function<void(KivaMP3PlayerMain &)> act; // from list 1 active, nothing playing
+        const char *playing;
+        int active;
+        const char *next; // the file that follows once it has ended
+    };
+    const Case cases[] = {
+        {"a song of list 1, then the second window shown",
+         [&](KivaMP3PlayerMain &w) {
+             core().transport.PlaySong(1, 1);
+             show(w);
+         },
+         "Zwei", 2, "/m/b/Zwei 2.mp3"},
+        {"a song of list 2, then list 1 chosen",
+         [&](KivaMP3PlayerMain &w) {
+             show(w);
+             core().transport.PlaySong(2, 2);
+             w.PL[1]->click();
+         },
+         "Zwei 3", 1, "/m/a/Zwei.mp3"},
+        {"the song before, from the tray, while list 2 plays",
+         [&](KivaMP3PlayerMain &w) {
+             core().transport.PlaySong(0, 1);
+             core().transport.PlaySong(2, 1);
+             show(w);
+             core().transport.PlaySong(0, 2);
+             w.MenuPrevious->trigger();
+         },
+         "Eins", 2, "/m/b/Zwei 2.mp3"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = startWithLists(3);
+        ASSERT_TRUE(w);
+        c.act(*w);
+        ASSERT_EQ(core().playlists.activeList(), c.active);
+        core().monitor.tick();
+        EXPECT_EQ(w->lblTrackName->text().toStdString(), c.playing);
+        EXPECT_EQ(tray.toolTips.last().toStdString(), std::string("Kiva MP3 Player!: ") + c.playing);
+        playerWindow.state = State::Stopped;
+        core().monitor.tick();
+        ASSERT_FALSE(playerWindow.playlist.isEmpty());
+        EXPECT_EQ(playerWindow.playlist.last().toStdString(), c.next);
+    }
+}
+
 TEST_F(Playlist2WindowTest, TheShutdownSwitchIsAViewOfThePlayerState)
 {
     auto w = startWithLists();

@@ -223,16 +223,15 @@ TEST_F(ControlRoutesTest, EveryCheckableControlActsAlikeByMouseKeysAndScreenRead
                EXPECT_EQ(w->FStatus->text(), "Priorität 2 bei allen markierten Einträgen (2) gesetzt!");
            }}}},
         // The option that shows the current entry's priority, chosen again,
-        // gives it to the whole selection. (A screen reader offers only to
-        // toggle an option, which a chosen one refuses.)
+        // gives it to the whole selection.
         {"FPrio(5), which shows the current entry's priority",
          [&] { selectOnly({0, 1}); },
          {{[&](Route r) { choose(w->FPrio[5], r); },
            [&] {
                EXPECT_EQ(priorities(), "5510");
                EXPECT_EQ(w->FStatus->text(), "Priorität 5 bei allen markierten Einträgen (2) gesetzt!");
-           }}},
-         {Route::Mouse, Route::Keys}},
+               EXPECT_TRUE(w->FPrio[5]->isChecked());
+           }}}},
         {"MenuShuffleStatus",
          [] {},
          {{[&](Route r) { choose(w->MenuPopupSys, w->MenuShuffleStatus, r); },

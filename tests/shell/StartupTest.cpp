@@ -86,9 +86,9 @@ TEST_F(StartupTest, StoredEntryOfALargeListIsInView)
 }
 
 // A stored position past the end of the list selects nothing. The list then
-// takes a current entry of its own with the keyboard focus; that, and every
-// other entry the program makes current, leaves the load status in place.
-// Only the user's choice of an entry names its path there.
+// takes a current entry of its own with the keyboard focus; that leaves the
+// load status in place. An entry the program selects on purpose (a song
+// that starts) or the user chooses names its path there.
 TEST_F(StartupTest, AStoredPositionPastTheEndKeepsTheLoadStatus)
 {
     configured();
@@ -109,11 +109,9 @@ TEST_F(StartupTest, AStoredPositionPastTheEndKeepsTheLoadStatus)
     EXPECT_EQ(w->FStatus->text(), loaded) << "first focus";
     EXPECT_TRUE(w->FPrio[5]->isChecked()) << "its priority shows all the same";
 
-    w->core().playlists.SelectSong(2, 1);
-    EXPECT_EQ(w->FStatus->text(), loaded) << "selected by the program";
-    EXPECT_TRUE(w->FPrio[1]->isChecked());
     w->core().transport.PlaySong(1, 1);
-    EXPECT_EQ(w->FStatus->text(), loaded) << "a song started";
+    EXPECT_EQ(w->FStatus->text(), "/musik/a/Zweites.mp3") << "a song started";
+    EXPECT_TRUE(w->FPrio[3]->isChecked());
 
     QTest::keyClick(w->FPlaylist, Qt::Key_Down);
     EXPECT_EQ(w->FStatus->text(), "/musik/a/Drittes.mp3") << "arrow key";

@@ -4,8 +4,9 @@
 
 namespace kiva::test {
 
-PrivateBus::PrivateBus(const QString &configFile)
+PrivateBus::PrivateBus(const QString &configFile, const QProcessEnvironment &environment)
 {
+    daemon_.setProcessEnvironment(environment);
     const QStringList bus = configFile.isEmpty()
                                 ? QStringList{QStringLiteral("--session"), QStringLiteral("--address=unix:dir=") + dir_.path()}
                                 : QStringList{QStringLiteral("--config-file=") + configFile};

@@ -9,9 +9,12 @@ namespace kiva::test {
 // A session bus of the test's own: a dbus-daemon started here, listening in
 // a private directory, and ended with this object (by its own process).
 // Given a configuration file, the daemon runs the bus that file describes.
+// The services it starts on demand see the environment given (a home of the
+// test's own, say), or the test's own environment.
 class PrivateBus {
 public:
-    explicit PrivateBus(const QString &configFile = {});
+    explicit PrivateBus(const QString &configFile = {},
+                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
     ~PrivateBus();
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
