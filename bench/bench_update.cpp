@@ -34,18 +34,6 @@ constexpr qint64 kFileBytes = 200LL * 1024 * 1024;
 constexpr qint64 kPiece = 1024 * 1024;
 const QByteArray kComment = "file:KivaMP3Player version:0.153";
 
-double peakResidentMegabytes()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 bool run(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -175,7 +163,7 @@ int main(int argc, char **argv)
     const QString targetSig = signatureOf(target);
     QFile::copy(signatureOf(served), targetSig);
 
-    const double peakBefore = peakResidentMegabytes();
+    const double peakBefore = bench::peakResidentMegabytes();
 
     // The download, as the update check starts it.
     platform::SocketTcpClient tcp;
@@ -207,12 +195,12 @@ int main(int argc, char **argv)
                           target, true, UpdateSession::kMaxProgramFileBytes);
     loop.exec();
     const double downloadSeconds = bench::secondsSince(t0);
-    const double peakAfterDownload = peakResidentMegabytes();
+    const double peakAfterDownload = bench::peakResidentMegabytes();
 
     const auto t1 = bench::Clock::now();
     const QString check = verifyFile(target, targetSig, *key, kComment);
     const double checkSeconds = bench::secondsSince(t1);
-    const double peakAfterCheck = peakResidentMegabytes();
+    const double peakAfterCheck = bench::peakResidentMegabytes();
 
     // The check must have looked at the bytes: one changed byte in the
     // middle fails it.
