@@ -30,17 +30,29 @@ double medianSeconds(int runs, F &&f)
     return times[times.size() / 2];
 }
 
-// Resident memory of this process in MB.
-inline double residentMegabytes()
+// A memory figure of this process in MB, by its name in /proc/self/status.
+inline double statusMegabytes(const QByteArray &field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+// Resident memory of this process in MB.
+inline double residentMegabytes()
+{
+    return statusMegabytes("VmRSS:");
+}
+
+// The most this process has had resident so far, in MB.
+inline double peakResidentMegabytes()
+{
+    return statusMegabytes("VmHWM:");
 }
 
 // Writes a playlist of `songs` entries as a user's library produces them:

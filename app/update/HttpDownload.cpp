@@ -1,5 +1,6 @@
 #include "HttpDownload.h"
 
+#include "ProgramReplace.h"
 #include "UpdateText.h"
 #include "platform/CodePage.h"
 #include "platform/TcpClient.h"
@@ -150,8 +151,7 @@ void HttpDownload::DownloadFile(const QString &url, const QString &localFile, bo
         return;
     }
     auto file = std::make_unique<QFile>(localFile);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                    QFile::ReadOwner | QFile::WriteOwner)) {
+    if (!openNewFile(*file)) {
         fail(localFile + QStringLiteral(" kann nicht neu angelegt werden: ") + file->errorString());
         return;
     }

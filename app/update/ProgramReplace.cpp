@@ -9,6 +9,12 @@
 
 namespace kiva {
 
+bool openNewFile(QFile &file)
+{
+    // O_CREAT | O_EXCL: also refuses a link, even one that leads nowhere.
+    return file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 QString replaceProgramFile(const QString &source, const QString &target)
 {
     const QFileInfo old(target);

@@ -569,12 +569,13 @@ std::optional<QJsonValue> PlayerProbe::get(const QString &property, int timeoutM
 }
 
 Jukebox::Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words,
-                 const QProcessEnvironment &extra)
+                 const QProcessEnvironment &extra, const QString &program)
     : x_(x), home_(home)
 {
     QProcessEnvironment env = x.clientEnvironment();
     env.insert(extra);
-    child_ = std::make_unique<Child>(QStringLiteral("KivaMP3Player"), QStringLiteral(E2E_PROGRAM), words, env,
+    child_ = std::make_unique<Child>(QStringLiteral("KivaMP3Player"),
+                                     program.isEmpty() ? QStringLiteral(E2E_PROGRAM) : program, words, env,
                                      home.root + QStringLiteral("/program.log"));
 }
 

@@ -192,9 +192,10 @@ private:
 // The program under test, started in the session with the given words.
 class Jukebox {
 public:
-    // extra: variables that differ from the session's client environment.
+    // extra: variables that differ from the session's client environment;
+    // program: a copy of the built program elsewhere, or the built one.
     Jukebox(const XSession &x, const JukeboxHome &home, const QStringList &words,
-            const QProcessEnvironment &extra = {});
+            const QProcessEnvironment &extra = {}, const QString &program = {});
     ~Jukebox(); // ends the program and the player it started, if left running
     Jukebox(const Jukebox &) = delete;
     Jukebox &operator=(const Jukebox &) = delete;

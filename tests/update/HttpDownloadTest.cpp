@@ -1,6 +1,7 @@
 #include "update/HttpDownload.h"
 
 #include "TempDir.h"
+#include "update/ProgramReplace.h"
 #include "platform/doubles/FakeTcpClient.h"
 #include "platform/doubles/ManualTicker.h"
 
@@ -336,7 +337,7 @@ TEST_F(HttpDownloadTest, LocalFileIsAlwaysMadeNew)
             tcp.hangUp();
         }
         EXPECT_EQ(completed.size(), c.refused ? 0 : 1);
-        EXPECT_EQ(failed.size(), c.refused ? 1 : 0);
+        ASSERT_EQ(failed.size(), c.refused ? 1 : 0);
         EXPECT_FALSE(tcp.open);
         EXPECT_FALSE(QFileInfo(target).isSymLink());
         EXPECT_EQ(QFile::exists(target), !c.refused);
@@ -348,6 +349,49 @@ TEST_F(HttpDownloadTest, LocalFileIsAlwaysMadeNew)
         EXPECT_EQ(readBytes(victim), QByteArray("precious"));
         EXPECT_FALSE(QFile::exists(elsewhere.file(QStringLiteral("new"))));
         QFile::remove(target);
+    }
+}
+
+// The download's file is made by the open itself, so a name taken between
+// clearing it and opening it is refused instead of written through.
+TEST(OpenNewFile, OpensOnlyANameThatIsFree)
+{
+    test::TempDir dir;
+    test::TempDir elsewhere;
+    const QString name = dir.file(QStringLiteral("KivaMP3Player.tmp"));
+    const QString victim = elsewhere.file(QStringLiteral("victim"));
+    const QString nowhere = elsewhere.file(QStringLiteral("nowhere"));
+    const struct {
+        const char *name;
+        std::function<void()> take;
+        bool opens;
+    } cases[] = {
+        {"free name", [] {}, true},
+        {"a file there", [&] { dir.write(QStringLiteral("KivaMP3Player.tmp"), "left over"); }, false},
+        {"a link to a file", [&] { QFile::link(victim, name); }, false},
+        {"a link that leads nowhere", [&] { QFile::link(nowhere, name); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(name);
+        elsewhere.write(QStringLiteral("victim"), "precious");
+        c.take();
+        const QByteArray before = QFileInfo(name).isSymLink() ? QByteArray() : readBytes(name);
+        {
+            QFile file(name);
+            EXPECT_EQ(openNewFile(file), c.opens);
+            if (file.isOpen())
+                file.write("new");
+        }
+        if (c.opens) {
+            EXPECT_EQ(readBytes(name), QByteArray("new"));
+            EXPECT_EQ(QFile::permissions(name) & ~(QFile::ReadUser | QFile::WriteUser),
+                      QFile::ReadOwner | QFile::WriteOwner);
+        } else if (!QFileInfo(name).isSymLink()) {
+            EXPECT_EQ(readBytes(name), before);
+        }
+        EXPECT_EQ(readBytes(victim), QByteArray("precious"));
+        EXPECT_FALSE(QFile::exists(nowhere));
     }
 }
 

@@ -70,3 +70,36 @@ TEST(DateTimeText, DateBlankTimeWithFullYear)
     EXPECT_TRUE(us.contains(QStringLiteral("2004"))) << us.toStdString();
     EXPECT_TRUE(us.endsWith(QStringLiteral(" 14:35:12"))) << us.toStdString();
 }
+
+// What the server sends ends up in a one-line label and in the settings
+// file: no line break survives, and nothing longer than asked for.
+TEST(OneShortLine, ControlCharactersBecomeBlanksAndLongTextIsCut)
+{
+    const QString tooLong = QStringLiteral("0123456789abc");
+    const struct {
+        const char *name;
+        QString text;
+        qsizetype max;
+        QString expected;
+    } cases[] = {
+        {"short text as it is", QStringLiteral("Neue Player Version (0.153)"), 40,
+         QStringLiteral("Neue Player Version (0.153)")},
+        {"CR, LF and tab", QStringLiteral("a\rb\nc\td"), 40, QStringLiteral("a b c d")},
+        {"escape and other C0/C1 controls", QStringLiteral("a\x1b[31mb") + QChar(0x85) + QStringLiteral("c"), 40,
+         QStringLiteral("a [31mb c")},
+        {"line and paragraph separators", QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") + QChar(0x2029),
+         40, QStringLiteral("a b ")},
+        {"exactly the limit", tooLong.left(10), 10, tooLong.left(10)},
+        {"one above the limit", tooLong.left(11), 10, tooLong.left(9) + QChar(0x2026)},
+        {"far above the limit", QString(5000, QLatin1Char('x')), 10, QString(9, QLatin1Char('x')) + QChar(0x2026)},
+        // A character outside the basic plane is kept whole or dropped whole.
+        {"cut inside a surrogate pair", QStringLiteral("12345678") + QString::fromUcs4(U"\U0001F3B5") + QStringLiteral("z"),
+         10, QStringLiteral("12345678") + QChar(0x2026)},
+        {"empty", QString(), 10, QString()},
+    };
+    for (const auto &c : cases) {
+        const QString line = oneShortLine(c.text, c.max);
+        EXPECT_EQ(line, c.expected) << c.name << ": " << line.toStdString();
+        EXPECT_LE(line.size(), c.max) << c.name;
+    }
+}

@@ -126,6 +126,10 @@ TEST_F(UpdaterProgramTest, RefusesAnUnverifiedPlayerAndKeepsTheOldOne)
          QStringLiteral("Signatur gilt für \"file:KivaMP3Update version:0.153\", erwartet \"file:KivaMP3Player version:0.153\"")},
         {"signed as an older version", newPlayer, signedAs(newPlayer, "file:KivaMP3Player version:0.151"), [] {}, true,
          QStringLiteral("Signatur gilt für \"file:KivaMP3Player version:0.151\", erwartet \"file:KivaMP3Player version:0.153\"")},
+        // The version the player recorded counts, not one the updater knows.
+        {"signed for another version than the recorded one", newPlayer, good,
+         [this] { setUpdate("PlayerVersionUpdated", QStringLiteral("0.154")); }, true,
+         QStringLiteral("Signatur gilt für \"file:KivaMP3Player version:0.153\", erwartet \"file:KivaMP3Player version:0.154\"")},
         {"announced version not newer", newPlayer, signedAs(newPlayer, "file:KivaMP3Player version:0.152"),
          [this] { setUpdate("PlayerVersionUpdated", QStringLiteral("0.152")); }, false,
          QStringLiteral("Version \"0.152\" ist nicht neuer als \"0.152\"")},
