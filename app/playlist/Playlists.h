@@ -52,6 +52,11 @@ public:
     QStringList TitleList{QString()};
     QStringList SongList2{QString()};
     bool PlaylistChanged = false;
+    // The same for list 2: dropped or deleted entries not saved yet.
+    bool PlaylistChanged2 = false;
+
+    bool &changed(int nr) { return nr == 1 ? PlaylistChanged : PlaylistChanged2; }
+    bool changed(int nr) const { return nr == 1 ? PlaylistChanged : PlaylistChanged2; }
 
     QStringList &songs(int nr) { return nr == 1 ? SongList : SongList2; }
     const QStringList &songs(int nr) const { return nr == 1 ? SongList : SongList2; }

@@ -53,7 +53,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       mediaControls(playlists, player, transport, monitor, winamp),
       sleep(sleepText),
       shutdown(*platform.power),
-      playlist2(playlists, transport, priorities, files, fileName2, status, *platform.dialogs),
+      playlist2(playlists, transport, priorities, files, *platform.dialogs),
       platform_(platform),
       settings_(settings)
 {
@@ -93,6 +93,12 @@ KivaCore::~KivaCore() = default;
 void KivaCore::ShutdownComputer()
 {
     shutdown.ShutdownWindows(1);
+}
+
+void KivaCore::createPlaylist()
+{
+    if (files.confirmBuild())
+        builder.CreatePlaylist(musicRoots);
 }
 
 void KivaCore::FuncSetEnv()
@@ -355,20 +361,20 @@ void KivaCore::saveSessionSettings(const QPoint &windowPosition)
 
 bool KivaCore::askToSaveChangedPlaylist()
 {
-    if (!playlists.PlaylistChanged)
-        return true;
-    const platform::MessageAnswer answer = platform_.dialogs->message(
-        QStringLiteral("Möchten Sie die Änderungen in der Playliste \"") + fileName1.text()
-            + QStringLiteral("\" speichern?"),
-        platform::MessageButtons::YesNoCancel, QStringLiteral("Kiva MP3Player"));
-    if (answer == platform::MessageAnswer::Cancel)
-        return false;
-    if (answer != platform::MessageAnswer::Yes || files.SavePlaylist1() != PlaylistFiles::SaveOutcome::Failed)
-        return true;
-    // A playlist that could not be written keeps the program open: the
-    // failure shows in the status line and nothing is lost.
-    emit closingSaveFailed();
-    return false;
+    for (int16_t nr : {int16_t(1), int16_t(2)}) {
+        switch (files.askToSave(nr)) {
+        case PlaylistFiles::Unsaved::GoOn:
+            continue;
+        case PlaylistFiles::Unsaved::Stay:
+            return false;
+        case PlaylistFiles::Unsaved::SaveFailed:
+            // A playlist that could not be written keeps the program open:
+            // the failure shows in the status line and nothing is lost.
+            emit closingSaveFailed();
+            return false;
+        }
+    }
+    return true;
 }
 
 void KivaCore::removeTrayIcon()

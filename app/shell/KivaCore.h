@@ -107,6 +107,10 @@ public:
     // and of list 2 when asked for.
     void ShutdownComputer();
 
+    // "Playliste erstellen": playlist 1 built anew from the music folders,
+    // once the user has had the chance to keep priorities and changes.
+    void createPlaylist();
+
     // Reads the player path again and splits the directory text.
     void FuncSetEnv();
     void SplitMP3Directories();
@@ -142,9 +146,9 @@ public:
 
     // The closing steps, in order.
     void saveSessionSettings(const QPoint &windowPosition);
-    // Asks about a changed playlist 1 and saves it; false when the program
-    // must stay open (the user cancelled, or the playlist could not be
-    // written).
+    // Asks about a changed playlist 1, then a changed playlist 2, and saves
+    // them; false when the program must stay open (the user cancelled, or a
+    // playlist could not be written).
     bool askToSaveChangedPlaylist();
     void removeTrayIcon();
     void closePlayer();

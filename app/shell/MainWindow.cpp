@@ -559,16 +559,16 @@ void KivaMP3PlayerMain::connectCommands()
 {
     PlaylistBuilder &builder = core_.builder;
     PlaylistFiles &files = core_.files;
-    connect(BCreateList, &SkinControl::Click, this, [this, &builder] { builder.CreatePlaylist(core_.musicRoots); });
+    connect(BCreateList, &SkinControl::Click, &core_, &KivaCore::createPlaylist);
     connect(BUpdateList, &SkinControl::Click, this, [this, &builder] { builder.UpdatePlaylist(core_.musicRoots); });
     connect(BPLOpen, &SkinControl::Click, this, [this, &files] {
         files.OpenPlaylist(1);
         FPlaylist->setFocus();
     });
     connect(MenuDateiOpenPlaylist, &QAction::triggered, this, [&files] { files.OpenPlaylist(1); });
-    connect(BPLSave, &SkinControl::Click, this, [&files] { files.SavePlaylist1(); });
-    connect(MenuDateiSavePlaylist, &QAction::triggered, this, [&files] { files.SavePlaylist1(); });
-    connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
+    connect(BPLSave, &SkinControl::Click, this, [&files] { files.SavePlaylist(1); });
+    connect(MenuDateiSavePlaylist, &QAction::triggered, this, [&files] { files.SavePlaylist(1); });
+    connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylistAs(1); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
     connect(BReportPrio, &SkinControl::Click, this, [this] { core_.prioReport.run(); });
     connect(BReportBitrate, &SkinControl::Click, this, [this] { core_.bitrateReport.run(); });

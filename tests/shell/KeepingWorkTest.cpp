@@ -1,0 +1,357 @@
+// Nothing the user made is lost:
+// - both playlists are asked about before they are closed or replaced;
+#include "ShellFixture.h"
+#include "search/KivaMP3Playlist2.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+
+using namespace kiva;
+using Answer = kiva::platform::MessageAnswer;
+using Call = kiva::platform::FakePlayerWindow::Call;
+
+namespace {
+
+const QString kAskText = QStringLiteral("Möchten Sie die Änderungen in der Playliste \"%1\" speichern?");
+
+QByteArray lines(const QStringList &entries)
+{
+    QByteArray out;
+    for (const QString &e : entries)
+        out += e.toUtf8() + "\r\n";
+    return out;
+}
+
+QStringList songs(const QString &folder, int count, char priority = '5')
+{
+    QStringList out;
+    for (int i = 1; i <= count; ++i)
+        out << QStringLiteral("/%1/Lied %2.mp3:%3").arg(folder).arg(i, 2, 10, QLatin1Char('0')).arg(priority);
+    return out;
+}
+
+// Deletes entry row of list nr as the Delete key in its view does.
+void deleteRow(KivaCore &core, int16_t nr, int row)
+{
+    core.playlists.SelectSong(row, nr);
+    core.priorities.DeleteSelectedSongs(nr);
+}
+
+// The program on the doubles with playlist 1 and 2 read from files.
+class KeepingWorkTest : public test::ShellTest {
+protected:
+    QString file1;
+    QString file2;
+    bool ended = false;
+
+    KivaMP3PlayerMain *startWith(const QStringList &one, const QStringList &two)
+    {
+        configured();
+        file1 = dir.write("listen/eins.txt", lines(one));
+        file2 = dir.write("listen/zwei.txt", lines(two));
+        set("PlaylistFile", file1);
+        set("PlaylistFile2", two.isEmpty() ? QStringLiteral("0") : file2);
+        playerWindow.running = true;
+        playerWindow.calls.clear();
+        auto *w = start();
+        QObject::connect(&w->core(), &KivaCore::endRequested, [this] { ended = true; });
+        return w;
+    }
+
+    bool closeCommandSent() const
+    {
+        for (const Call &c : playerWindow.callsOf(Call::Post))
+            if (c.wParam == 40001)
+                return true;
+        return false;
+    }
+};
+
+// Closing asks about each changed list with its own file; a cancelled
+// question or a cancelled dialog keeps the program open with nothing lost.
+TEST_F(KeepingWorkTest, ClosingAsksForBothListsAndCancelKeepsTheProgramOpen)
+{
+    struct Case {
+        const char *name;
+        bool changed1;
+        bool changed2;
+        bool file2;                        // list 2 has a file of its own
+        std::deque<Answer> answers;
+        std::deque<std::optional<QString>> dialogFiles; // names below the test folder
+        bool closes;
+        QStringList questions; // %1 and %2: the files of list 1 and 2
+        bool wrote1;
+        bool wrote2;
+        QString saveAs2; // where list 2 ended up under a new name
+    };
+    const Case cases[] = {
+        {"nothing changed", false, false, true, {}, {}, true, {}, false, false, {}},
+        {"list 2 changed, yes", false, true, true, {Answer::Yes}, {}, true, {"%2"}, false, true, {}},
+        {"list 2 changed, no", false, true, true, {Answer::No}, {}, true, {"%2"}, false, false, {}},
+        {"list 2 changed, cancel", false, true, true, {Answer::Cancel}, {}, false, {"%2"}, false, false, {}},
+        {"list 2 without a file, yes, saved as", false, true, false, {Answer::Yes}, {"neu.txt"}, true, {""},
+         false, false, "neu.txt"},
+        {"list 2 without a file, yes, dialog cancelled", false, true, false, {Answer::Yes}, {std::nullopt}, false,
+         {""}, false, false, {}},
+        {"both changed, both saved", true, true, true, {Answer::Yes, Answer::Yes}, {}, true, {"%1", "%2"}, true,
+         true, {}},
+        {"both changed, no, then cancel", true, true, true, {Answer::No, Answer::Cancel}, {}, false, {"%1", "%2"},
+         false, false, {}},
+        {"list 1 cancelled: list 2 is not asked", true, true, true, {Answer::Cancel}, {}, false, {"%1"}, false,
+         false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ended = false;
+        dialogs.messages.clear();
+        auto *w = startWith(songs("m", 3), songs("z", 3));
+        KivaCore &core = w->core();
+        const QByteArray before1 = test::readBytes(file1);
+        const QByteArray before2 = test::readBytes(file2);
+        if (!c.file2)
+            core.fileName2.setText(QString());
+        // Entries deleted, the user's way.
+        if (c.changed1)
+            deleteRow(core, 1, 0);
+        if (c.changed2)
+            deleteRow(core, 2, 0);
+        ASSERT_EQ(core.playlists.PlaylistChanged, c.changed1);
+        ASSERT_EQ(core.playlists.PlaylistChanged2, c.changed2);
+        dialogs.answers = c.answers;
+        dialogs.files.clear();
+        for (const std::optional<QString> &f : c.dialogFiles)
+            dialogs.files.push_back(f ? std::optional<QString>(dir.file(*f)) : std::nullopt);
+
+        EXPECT_EQ(w->close(), c.closes);
+        EXPECT_EQ(ended, c.closes);
+        EXPECT_EQ(closeCommandSent(), c.closes);
+        EXPECT_EQ(tray.present(), !c.closes);
+        QStringList asked;
+        for (const auto &m : dialogs.messages)
+            if (m.buttons == platform::MessageButtons::YesNoCancel) {
+                asked << m.text;
+                EXPECT_EQ(m.title, "Kiva MP3Player");
+            }
+        QStringList expected;
+        for (const QString &q : c.questions)
+            expected << kAskText.arg(QString(q).replace("%1", file1).replace("%2", file2));
+        EXPECT_EQ(asked, expected);
+        EXPECT_EQ(test::readBytes(file1) != before1, c.wrote1);
+        EXPECT_EQ(test::readBytes(file2) != before2, c.wrote2);
+        if (c.wrote1) {
+            EXPECT_EQ(test::readBytes(file1), lines(songs("m", 3).mid(1)));
+        }
+        if (c.wrote2) {
+            EXPECT_EQ(test::readBytes(file2), lines(songs("z", 3).mid(1)));
+        }
+        if (!c.saveAs2.isEmpty()) {
+            EXPECT_EQ(test::readBytes(dir.file(c.saveAs2)), lines(songs("z", 3).mid(1)));
+            EXPECT_EQ(core.fileName2.text(), dir.file(c.saveAs2));
+        }
+        // Stayed open: every change still counts as unsaved.
+        if (!c.closes) {
+            EXPECT_TRUE(!c.changed2 || core.playlists.PlaylistChanged2);
+            EXPECT_EQ(core.playlists.SongList2.size(), c.changed2 ? 2 : 3);
+        }
+        stop();
+    }
+}
+
+// List 2 opened from list 1's file and edited: "Speichern" never writes over
+// list 1's file, and list 1 never over list 2's; the refusal is the one Save
+// As gives, and the list is then saved under a new name or stays unsaved.
+TEST_F(KeepingWorkTest, NeitherListIsSavedOverTheOthersFile)
+{
+    struct Case {
+        const char *name;
+        int16_t nr;             // the list saved
+        bool throughLink;       // the shared file reached by another name
+        std::optional<QString> saveAs; // the Save As dialog's answer
+        QStringList messages;   // %1: list 1's file name shown first for list 2
+    };
+    const QString refuse1 = QStringLiteral("Playliste 1 darf nicht überschrieben werden!");
+    const QString refuse2 = QStringLiteral("Playliste 2 darf nicht überschrieben werden!");
+    const Case cases[] = {
+        {"list 2 over list 1, saved elsewhere", 2, false, QStringLiteral("zwei-neu.txt"), {refuse1, "%1"}},
+        {"list 2 over list 1, dialog cancelled", 2, false, std::nullopt, {refuse1}},
+        {"list 2 over list 1 through a link", 2, true, QStringLiteral("zwei-neu.txt"), {refuse1, "%1"}},
+        {"list 1 over list 2", 1, false, QStringLiteral("eins-neu.txt"), {refuse2}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        auto *w = startWith(songs("m", 1000), {});
+        KivaCore &core = w->core();
+        const QByteArray shared = test::readBytes(file1);
+        QString sharedName = file1;
+        if (c.throughLink) {
+            sharedName = dir.file("listen/verweis.txt");
+            ASSERT_TRUE(QFile::link(file1, sharedName));
+        }
+        // The shared file opened into the other list.
+        dialogs.files = {sharedName};
+        if (c.nr == 2) {
+            core.playlist2.open();
+        } else {
+            core.fileName2.setText(file1);
+            core.fileName1.setText(QString());
+            dialogs.files = {file1};
+            core.files.OpenPlaylist(1);
+        }
+        ASSERT_EQ(core.playlists.songs(c.nr).size(), 1000);
+        deleteRow(core, c.nr, 0);
+        ASSERT_TRUE(core.playlists.changed(c.nr));
+
+        dialogs.files = {c.saveAs ? std::optional<QString>(dir.file(*c.saveAs)) : std::nullopt};
+        dialogs.messages.clear();
+        if (c.nr == 2)
+            core.playlist2.save();
+        else
+            w->BPLSave->click();
+
+        EXPECT_EQ(test::readBytes(file1), shared) << "the other list's file was written";
+        QStringList expected;
+        for (const QString &m : c.messages)
+            expected << (m == "%1" ? core.fileName1.text() : m);
+        EXPECT_EQ(dialogs.messageTexts(), expected);
+        EXPECT_EQ(dialogs.fileRequests.back().title, "Playliste speichern unter");
+        if (c.saveAs) {
+            EXPECT_EQ(test::readBytes(dir.file(*c.saveAs)).count('\n'), 999);
+            EXPECT_FALSE(core.playlists.changed(c.nr));
+        } else {
+            EXPECT_EQ(core.status.text(), "Abbruch durch User!");
+            EXPECT_TRUE(core.playlists.changed(c.nr));
+        }
+        stop();
+        QFile::remove(dir.file("listen/verweis.txt"));
+    }
+}
+
+// Drops and deletions mark the list they change, and only that one;
+// opening a file into a list leaves nothing of it unsaved.
+TEST_F(KeepingWorkTest, EachListKeepsItsOwnChangedFlag)
+{
+    struct Case {
+        const char *name;
+        std::function<void(KivaCore &)> act;
+        bool changed1;
+        bool changed2;
+    };
+    const Case cases[] = {
+        {"a drop into list 2",
+         [](KivaCore &c) { c.playlist2.drop("2. Lied 02", 0, 1, 0, 0); }, false, true},
+        {"a refused drop", [](KivaCore &c) { c.playlist2.drop("9. Kein Lied", 0, 1, 0, 0); }, false, false},
+        {"a deletion in list 2",
+         [](KivaCore &c) {
+             c.playlists.SelectSong(1, 2);
+             c.playlist2.deleteSelected();
+         },
+         false, true},
+        {"a deletion in list 1",
+         [](KivaCore &c) {
+             c.playlists.SelectSong(1, 1);
+             c.priorities.DeleteSelectedSongs(1);
+         },
+         true, false},
+        {"a priority of list 1",
+         [](KivaCore &c) {
+             c.playlists.SelectSong(1, 1);
+             c.priorities.setPriority(1);
+         },
+         true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *w = startWith(songs("m", 3), songs("z", 3));
+        c.act(w->core());
+        EXPECT_EQ(w->core().playlists.PlaylistChanged, c.changed1);
+        EXPECT_EQ(w->core().playlists.PlaylistChanged2, c.changed2);
+
+        // Opened anew (the changes let go): nothing left unsaved.
+        for (int16_t nr : {int16_t(1), int16_t(2)}) {
+            dialogs.answers = {Answer::No};
+            dialogs.files = {nr == 1 ? file1 : file2};
+            w->core().files.OpenPlaylist(nr);
+            EXPECT_FALSE(w->core().playlists.changed(nr)) << nr;
+        }
+        stop();
+    }
+}
+
+// Opening or building over unsaved changes asks first; a build over a list
+// with its own priorities names the update as the way to keep them.
+TEST_F(KeepingWorkTest, NothingUnsavedIsReplacedWithoutAQuestion)
+{
+    struct Case {
+        const char *name;
+        const char *command; // "open 1", "open 2", "build"
+        char priority;       // of every song of list 1
+        bool changed;        // the list the command replaces holds changes
+        std::deque<Answer> answers;
+        bool replaced;
+        int questions;
+        bool saved;          // the changed list was written to its file first
+    };
+    const Case cases[] = {
+        {"open over changes, cancel", "open 1", '5', true, {Answer::Cancel}, false, 1, false},
+        {"open over changes, no", "open 1", '5', true, {Answer::No}, true, 1, false},
+        {"open over changes, yes", "open 1", '5', true, {Answer::Yes}, true, 1, true},
+        {"open into list 2 over its changes, cancel", "open 2", '5', true, {Answer::Cancel}, false, 1, false},
+        {"open into list 2 over its changes, yes", "open 2", '5', true, {Answer::Yes}, true, 1, true},
+        {"open without changes", "open 1", '5', false, {}, true, 0, false},
+        {"build over own priorities, no", "build", '3', false, {Answer::No}, false, 1, false},
+        {"build over own priorities, yes", "build", '3', false, {Answer::Yes}, true, 1, false},
+        {"build over priorities and changes, yes, cancel", "build", '0', true, {Answer::Yes, Answer::Cancel},
+         false, 2, false},
+        {"build over changes, no", "build", '5', true, {Answer::No}, true, 1, false},
+        {"build over a plain list", "build", '5', false, {}, true, 0, false},
+    };
+    const QString music = dir.file("musik");
+    dir.write("musik/A/Neu.mp3", "");
+    const QString other = dir.write("listen/andere.txt", "/x/Andere.mp3:5\r\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *w = startWith(songs("m", 4, c.priority), songs("z", 4));
+        KivaCore &core = w->core();
+        core.musicRoots = {music};
+        const int16_t nr = QByteArray(c.command) == "open 2" ? 2 : 1;
+        if (c.changed)
+            deleteRow(core, nr, 0);
+        const QStringList before = core.playlists.songs(nr);
+        const QByteArray fileBefore = test::readBytes(nr == 1 ? file1 : file2);
+        dialogs.messages.clear();
+        dialogs.answers = c.answers;
+        dialogs.files = {other};
+
+        if (QByteArray(c.command) == "build")
+            w->BCreateList->click();
+        else if (nr == 1)
+            w->BPLOpen->click();
+        else
+            core.playlist2.open();
+
+        EXPECT_EQ(int(dialogs.messages.size()), c.questions)
+            << dialogs.messageTexts().join(" | ").toStdString();
+        if (c.questions > 0 && QByteArray(c.command) == "build" && c.priority != '5') {
+            EXPECT_TRUE(dialogs.messages[0].text.contains("\"Playliste aktualisieren\" behält sie"))
+                << dialogs.messages[0].text.toStdString();
+        }
+        if (c.replaced) {
+            EXPECT_NE(core.playlists.songs(nr), before);
+        } else {
+            EXPECT_EQ(core.playlists.songs(nr), before);
+            EXPECT_EQ(core.status.text(), "Abbruch durch User!");
+        }
+        // The file dialog only once the user let the list go.
+        EXPECT_EQ(dialogs.fileRequests.empty(), !c.replaced || QByteArray(c.command) == "build");
+        EXPECT_EQ(test::readBytes(nr == 1 ? file1 : file2) != fileBefore, c.saved);
+        dialogs.fileRequests.clear();
+        stop();
+    }
+}
+
+} // namespace
