@@ -226,6 +226,7 @@ void Playlists::SelectSong(int32_t toSelect, int16_t nr)
         return;
     }
     sel.setCurrentIndex(view(list).index(toSelect), QItemSelectionModel::ClearAndSelect);
+    emit songSelected(list, toSelect);
 }
 
 QList<int> Playlists::selectedRows(int nr)

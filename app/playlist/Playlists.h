@@ -73,7 +73,8 @@ public:
     QString showPlaylist(const PlaylistRead &read, bool clear, int16_t nr);
     // Rebuilds the view of list nr (and TitleList for list 1) from its songs.
     void FuncDisplayPlaylist(bool clear, int16_t nr);
-    // Selects exactly one entry of the view of list nr.
+    // Selects exactly one entry of the view of list nr and makes it the
+    // current entry; a list view moves its selection anchor there too.
     void SelectSong(int32_t toSelect, int16_t nr);
     // The rows of the view of list nr that are selected, ascending.
     QList<int> selectedRows(int nr);
@@ -98,6 +99,8 @@ signals:
     void focusRequested(int nr);
     void activeListChanged(int nr);
     void list1Reordered();
+    // The program selected entry row of list nr alone (SelectSong).
+    void songSelected(int nr, int row);
 
 private:
     const platform::Clock &clock_;

@@ -524,6 +524,11 @@ void KivaMP3PlayerMain::bindLists()
                 if (current.isValid())
                     FPlaylist->scrollTo(current);
             });
+    // Shift with an arrow or a click extends from the entry the program chose.
+    connect(&lists, &Playlists::songSelected, FPlaylist, [this](int nr, int row) {
+        if (nr == 1)
+            FPlaylist->selectAlone(row);
+    });
 
     // The user's choice of an entry names its path in the status line.
     connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });

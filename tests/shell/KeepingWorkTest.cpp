@@ -1,5 +1,6 @@
 // Nothing the user made is lost:
 // - both playlists are asked about before they are closed or replaced;
+// - a priority goes onto the entries the user sees selected;
 #include "ShellFixture.h"
 #include "search/KivaMP3Playlist2.h"
 
@@ -70,6 +71,74 @@ protected:
         return false;
     }
 };
+
+// Whatever made the program select an entry, Shift with an arrow key or a
+// click extends the selection from that entry, not from the row the user
+// clicked last; the priority then goes onto exactly what is shown selected.
+TEST_F(KeepingWorkTest, TheProgramsSelectionIsWhereShiftExtendsFrom)
+{
+    struct Case {
+        const char *name;
+        std::function<void(KivaMP3PlayerMain &)> select; // selects row 3
+    };
+    const Case cases[] = {
+        {"quick search hit",
+         [](KivaMP3PlayerMain &w) { w.core().search.PrcQuickSearch("Lied 04", QuickSearch::kIndex, false); }},
+        {"song start", [](KivaMP3PlayerMain &w) { w.core().transport.PlaySong(3, 1); }},
+        {"history",
+         [](KivaMP3PlayerMain &w) {
+             // Row 3 behind the song that played last.
+             w.core().transport.PlaySong(3, 1);
+             w.core().transport.PlaySong(9, 1);
+             w.core().transport.previousMenuChosen(2);
+         }},
+        {"right click",
+         [](KivaMP3PlayerMain &w) {
+             const QRect row = w.FPlaylist->visualRect(w.FPlaylist->model()->index(3, 0));
+             QTest::mouseClick(w.FPlaylist->viewport(), Qt::RightButton, {}, row.center());
+             w.MenuPlaylist->close();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *w = startWith(songs("m", 20), {});
+        Playlists &lists = w->core().playlists;
+        const auto rowCentre = [&](int row) { return w->FPlaylist->visualRect(lists.view(1).index(row)).center(); };
+        QTest::mouseClick(w->FPlaylist->viewport(), Qt::LeftButton, {}, rowCentre(12));
+        ASSERT_EQ(lists.selectedRows(1), QList<int>{12});
+
+        c.select(*w);
+        ASSERT_EQ(lists.selectedRows(1), QList<int>{3});
+        QTest::keyClick(w->FPlaylist, Qt::Key_Down, Qt::ShiftModifier);
+        EXPECT_EQ(lists.selectedRows(1), QList<int>({3, 4}));
+        EXPECT_EQ(lists.selection(1).currentIndex().row(), 4);
+
+        w->FPrio[2]->click();
+        EXPECT_EQ(w->FStatus->text(), "Priorität 2 bei allen markierten Einträgen (2) gesetzt!");
+        for (int row = 0; row < 20; ++row)
+            EXPECT_EQ(lists.SongList[row].back(), QChar(row == 3 || row == 4 ? u'2' : u'5')) << row;
+
+        // A Shift click extends from the same entry.
+        c.select(*w);
+        QTest::mouseClick(w->FPlaylist->viewport(), Qt::LeftButton, Qt::ShiftModifier, rowCentre(6));
+        EXPECT_EQ(lists.selectedRows(1), QList<int>({3, 4, 5, 6}));
+        lists.PlaylistChanged = false;
+    }
+}
+
+// The second window's list follows a song of list 2 that starts in the same way.
+TEST_F(KeepingWorkTest, ListTwosViewExtendsFromTheSongThatStarted)
+{
+    auto *w = startWith(songs("m", 3), songs("z", 10));
+    w->BPlaylist2->click();
+    KivaMP3Playlist2 *two = w->windows().playlist2();
+    Playlists &lists = w->core().playlists;
+    const QRect eight = two->FPlaylist->visualRect(lists.view(2).index(8));
+    QTest::mouseClick(two->FPlaylist->viewport(), Qt::LeftButton, {}, eight.center());
+    w->core().transport.PlaySong(2, 2);
+    QTest::keyClick(two->FPlaylist, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(lists.selectedRows(2), QList<int>({1, 2}));
+}
 
 // Closing asks about each changed list with its own file; a cancelled
 // question or a cancelled dialog keeps the program open with nothing lost.
