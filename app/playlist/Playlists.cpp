@@ -175,6 +175,8 @@ QString Playlists::showPlaylist(const PlaylistRead &read, bool clear, int16_t nr
     // The list is the file's now, or empty after a bad line: nothing is
     // left unsaved that could be saved over the file.
     changed(list) = false;
+    if (list == 2)
+        announceList2Reordered();
 
     if (read.badLine >= 0) {
         view(list).clear();

@@ -94,11 +94,19 @@ public:
     // Positions in list 1 no longer name the songs they named (built,
     // updated, opened, entries deleted).
     void announceList1Reordered() { emit list1Reordered(); }
+    // List 2 holds other songs now (opened, entries deleted): its current
+    // position names none of them.
+    void announceList2Reordered() { emit list2Reordered(); }
+    // An entry was put into list 2 at row; the entries from there on moved
+    // one down.
+    void announceList2Inserted(int row) { emit list2Inserted(row); }
 
 signals:
     void focusRequested(int nr);
     void activeListChanged(int nr);
     void list1Reordered();
+    void list2Reordered();
+    void list2Inserted(int row);
     // The program selected entry row of list nr alone (SelectSong).
     void songSelected(int nr, int row);
 

@@ -59,6 +59,8 @@ QString DeleteSelectedSongs(Playlists &lists, int nr)
     songs = kept;
     if (list == 1)
         lists.announceList1Reordered();
+    else
+        lists.announceList2Reordered();
     lists.FuncDisplayPlaylist(true, int16_t(list));
     // Each list asks about its own changes when the program closes.
     lists.changed(list) = true;

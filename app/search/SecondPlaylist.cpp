@@ -47,6 +47,7 @@ DropOutcome AddDragDropToPL2(Playlists &lists, const QString &text, int32_t row,
     } else {
         const qsizetype at = std::clamp<qsizetype>(row, 0, two.size());
         two.insert(at, line);
+        lists.announceList2Inserted(int(at));
     }
     lists.PlaylistChanged2 = true;
     return DropOutcome::Inserted;
