@@ -6,6 +6,7 @@
 #include "platform/ProgramLauncher.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
+#include "platform/SystemPower.h"
 #include "platform/TrayIcon.h"
 #include "playlist/MusicFolders.h"
 
@@ -86,13 +87,24 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
     // corrects the path in the settings window.
     winamp.setEndProgram([] {});
     monitor.tmrTime.start();
+
+    platform_.power->onRefused([this](const QString &reason) { powerOffRefused(reason); });
 }
 
-KivaCore::~KivaCore() = default;
+KivaCore::~KivaCore()
+{
+    platform_.power->onRefused(nullptr);
+}
 
 void KivaCore::ShutdownComputer()
 {
     shutdown.ShutdownWindows(1);
+}
+
+void KivaCore::powerOffRefused(const QString &reason)
+{
+    status.setText(QStringLiteral("Fehler: Der PC konnte nicht heruntergefahren werden - ") + reason);
+    sleep.shutdownRefused();
 }
 
 void KivaCore::createPlaylist()

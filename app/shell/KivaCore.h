@@ -104,7 +104,7 @@ public:
     QStringList musicRoots{QString()};
 
     // Shuts the computer down and powers it off: the end of the sleep mode
-    // and of list 2 when asked for.
+    // and of list 2 when asked for. A refusal shows in the status line.
     void ShutdownComputer();
 
     // "Playliste erstellen": playlist 1 built anew from the music folders,
@@ -181,6 +181,7 @@ private:
     std::future<PlaylistRead> readOf(int nr, const QString &fileName);
     // Starts the player at path; false with the reason when none answers.
     bool startPlayer(const QString &path, QString &reason);
+    void powerOffRefused(const QString &reason);
 
     // Which values the run has: read by the start-up sequence or set since.
     // The closing steps write only those, so that a start-up that failed

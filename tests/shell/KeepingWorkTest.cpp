@@ -1,6 +1,7 @@
 // Nothing the user made is lost:
 // - both playlists are asked about before they are closed or replaced;
 // - a priority goes onto the entries the user sees selected;
+// - a refused power-off says so;
 #include "ShellFixture.h"
 #include "search/KivaMP3Playlist2.h"
 
@@ -421,6 +422,36 @@ TEST_F(KeepingWorkTest, NothingUnsavedIsReplacedWithoutAQuestion)
         dialogs.fileRequests.clear();
         stop();
     }
+}
+
+// A power-off the system refused is reported in the status line, and the
+// sleep display no longer counts down to it.
+TEST_F(KeepingWorkTest, ARefusedPowerOffIsReported)
+{
+    auto *w = startWith(songs("m", 3), {});
+    w->FSleepmodeTime->setCurrentText("1 min");
+    w->FSleepmode->click();
+    ASSERT_EQ(w->LSleepmode->text(), "Herunterfahren in 1 min");
+    w->core().sleep.tick();
+    ASSERT_EQ(power.powerOffs, 1);
+    EXPECT_EQ(w->LSleepmode->text(), "Herunterfahren...");
+
+    power.refuse("logind lehnt ab (Permission denied); systemctl poweroff endete mit Code 1");
+    EXPECT_EQ(w->FStatus->text(), "Fehler: Der PC konnte nicht heruntergefahren werden - logind lehnt ab "
+                                  "(Permission denied); systemctl poweroff endete mit Code 1");
+    EXPECT_EQ(w->LSleepmode->text(), "");
+    EXPECT_FALSE(w->FSleepmode->isChecked());
+    EXPECT_FALSE(w->TimerSleepmode->isActive());
+
+    // The box armed anew counts down again.
+    w->FSleepmode->click();
+    EXPECT_EQ(w->LSleepmode->text(), "Herunterfahren in 1 min");
+
+    // A refusal at the end of list 2 leaves the armed sleep mode as it is.
+    power.refuse("kein Systembus");
+    EXPECT_EQ(w->FStatus->text(), "Fehler: Der PC konnte nicht heruntergefahren werden - kein Systembus");
+    EXPECT_EQ(w->LSleepmode->text(), "Herunterfahren in 1 min");
+    EXPECT_TRUE(w->FSleepmode->isChecked());
 }
 
 } // namespace
