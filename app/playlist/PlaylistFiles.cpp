@@ -107,6 +107,30 @@ PlaylistFiles::Unsaved PlaylistFiles::askToSave(int16_t nr)
     return Unsaved::SaveFailed;
 }
 
+QString PlaylistFiles::saveRecoveryCopy(const QString &folder, int16_t nr, QString &failure)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        failure = QStringLiteral("kein Ordner für die Kopie: \"") + folder + QLatin1Char('"');
+        return {};
+    }
+    const QString base = QDir(folder).filePath(QStringLiteral("Wiederherstellung Playliste ") + QString::number(nr));
+    QString name = base + QStringLiteral(".txt");
+    // A copy of an earlier session may not have been looked at yet.
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) {
+        if (n > 999) {
+            failure = QStringLiteral("zu viele Kopien in \"") + folder + QLatin1Char('"');
+            return {};
+        }
+        name = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").txt");
+    }
+    QString text;
+    if (!save(name, nr, text)) {
+        failure = text;
+        return {};
+    }
+    return name;
+}
+
 bool PlaylistFiles::confirmBuild()
 {
     qsizetype own = 0;

@@ -64,6 +64,11 @@ public:
     // Asks whether to save list nr when it has unsaved changes, and saves it
     // on Yes.
     Unsaved askToSave(int16_t nr);
+    // Writes list nr to a new file in folder (the settings folder), never
+    // over the list's own file or an earlier copy; returns the file written,
+    // or nothing with the reason in failure.
+    QString saveRecoveryCopy(const QString &folder, int16_t nr, QString &failure);
+
     // Before playlist 1 is built anew: a list holding priorities other than
     // 5 asks whether to go on (updating keeps them), then the unsaved
     // changes are asked about. True when the build may replace the list.

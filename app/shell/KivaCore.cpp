@@ -307,12 +307,18 @@ bool KivaCore::addTrayIcon(const QIcon &icon)
 
 void KivaCore::showStartStatus(bool trayShown)
 {
-    // The updater program's refusal of the last update comes first, once.
-    QString shown = settings_.get(keys::UpdateError);
-    if (shown.isEmpty())
-        shown = startStatus_;
-    else
-        settings_.save(keys::UpdateError, QString());
+    // What the last session left to be told comes first, once: where its
+    // unsaved playlists went and the updater program's refusal of the last
+    // update.
+    QStringList notes;
+    for (const keys::Key &once : {keys::RecoveryNote, keys::UpdateError}) {
+        const QString note = settings_.get(once);
+        if (note.isEmpty())
+            continue;
+        notes << note;
+        settings_.save(once, QString());
+    }
+    QString shown = notes.isEmpty() ? startStatus_ : notes.join(QStringLiteral(" - "));
     if (trayShown) {
         status.setText(shown);
         return;
@@ -366,6 +372,8 @@ void KivaCore::saveSessionSettings(const QPoint &windowPosition)
             values << SettingsValue{QString::fromLatin1(keys::kPreviousSongs), PrevSongsHistory::key(n),
                                     QString::number(transport.PrevSongs.slot(n))};
     }
+    if (!recoveryNote_.isEmpty())
+        values << SettingsValue::of(keys::RecoveryNote, recoveryNote_);
     // One write: a full disk or a kill leaves the old values or the new ones.
     if (!settings_.saveAll(values))
         status.setText(QStringLiteral("Fehler: Die Einstellungen konnten nicht gespeichert werden!"));
@@ -387,6 +395,26 @@ bool KivaCore::askToSaveChangedPlaylist()
         }
     }
     return true;
+}
+
+void KivaCore::keepChangedPlaylists()
+{
+    QStringList notes;
+    for (int16_t nr : {int16_t(1), int16_t(2)}) {
+        if (!playlists.changed(nr))
+            continue;
+        const QString list = QStringLiteral("Playliste ") + QString::number(nr);
+        QString text;
+        const QString copy = files.saveRecoveryCopy(settings_.folder(), nr, text);
+        if (copy.isEmpty())
+            notes << QStringLiteral("Fehler: Die ungespeicherten Änderungen der ") + list
+                         + QStringLiteral(" konnten beim Sitzungsende nicht gesichert werden (") + text
+                         + QLatin1Char(')');
+        else
+            notes << QStringLiteral("Die ungespeicherten Änderungen der ") + list
+                         + QStringLiteral(" wurden beim Sitzungsende gesichert in \"") + copy + QLatin1Char('"');
+    }
+    recoveryNote_ = notes.join(QStringLiteral(" - "));
 }
 
 void KivaCore::removeTrayIcon()

@@ -150,6 +150,11 @@ public:
     // them; false when the program must stay open (the user cancelled, or a
     // playlist could not be written).
     bool askToSaveChangedPlaylist();
+    // At the end of the session, with nobody to ask: each changed playlist
+    // is written to a recovery copy beside the settings file, never over
+    // its own file, and the next start names the copies (saveSessionSettings
+    // stores where they are).
+    void keepChangedPlaylists();
     void removeTrayIcon();
     void closePlayer();
     void startPendingUpdater();
@@ -204,6 +209,9 @@ private:
     QString playlistFile2AtStart_;
     QString musicDirectoriesAtStart_;
     QString startStatus_;
+    // Where the end of the session put unsaved playlists; stored with the
+    // session's settings.
+    QString recoveryNote_;
 
     struct ReadAhead {
         QString fileName;

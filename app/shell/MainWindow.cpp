@@ -12,6 +12,7 @@
 #include "appearance/WindowColors.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramEnvironment.h"
+#include "platform/SessionEnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/TrayIcon.h"
 #include "playlist/SongListView.h"
@@ -598,6 +599,9 @@ void KivaMP3PlayerMain::connectCommands()
 
 void KivaMP3PlayerMain::connectTray()
 {
+    // A logout, SIGTERM (the power-off sends it) or SIGINT saves like a
+    // normal close, without asking.
+    connect(core_.platform().sessionEnd, &platform::SessionEnd::ending, this, &KivaMP3PlayerMain::endSession);
     connect(MenuPopRestore, &QAction::triggered, this, [this] { restoreFromTray(); });
     connect(MenuPopExit, &QAction::triggered, this, &QWidget::close);
     // A failed save stopped the closing: its reason must not stay hidden.
@@ -711,12 +715,28 @@ bool KivaMP3PlayerMain::unload()
     core_.saveSessionSettings(pos());
     if (!core_.askToSaveChangedPlaylist())
         return false;
+    // The session may have ended while the question was open.
+    if (!unloaded_)
+        finishClosing();
+    return true;
+}
+
+void KivaMP3PlayerMain::endSession()
+{
+    if (unloaded_)
+        return;
+    core_.keepChangedPlaylists();
+    core_.saveSessionSettings(pos());
+    finishClosing();
+}
+
+void KivaMP3PlayerMain::finishClosing()
+{
     core_.removeTrayIcon();
     core_.closePlayer();
     core_.startPendingUpdater();
     unloaded_ = true;
     core_.endProgram();
-    return true;
 }
 
 void KivaMP3PlayerMain::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 // - both playlists are asked about before they are closed or replaced;
 // - a priority goes onto the entries the user sees selected;
 // - a refused power-off says so;
+// - the end of the session keeps changed playlists in recovery copies;
 #include "ShellFixture.h"
 #include "search/KivaMP3Playlist2.h"
 
@@ -57,6 +58,7 @@ protected:
         file2 = dir.write("listen/zwei.txt", lines(two));
         set("PlaylistFile", file1);
         set("PlaylistFile2", two.isEmpty() ? QStringLiteral("0") : file2);
+        settings.folderPath = dir.file("config/KivaMP3Player");
         playerWindow.running = true;
         playerWindow.calls.clear();
         auto *w = start();
@@ -422,6 +424,106 @@ TEST_F(KeepingWorkTest, NothingUnsavedIsReplacedWithoutAQuestion)
         dialogs.fileRequests.clear();
         stop();
     }
+}
+
+// The end of the session (a logout, SIGTERM) runs the closing steps without
+// a question; changed lists go to recovery copies beside the settings file,
+// never over their own files, and the next start names them.
+TEST_F(KeepingWorkTest, TheEndOfTheSessionKeepsChangedListsInRecoveryCopies)
+{
+    struct Case {
+        const char *name;
+        bool changed1;
+        bool changed2;
+        bool earlierCopy; // a copy of an earlier session lies there already
+    };
+    const Case cases[] = {
+        {"nothing changed", false, false, false},
+        {"list 1 changed", true, false, false},
+        {"list 2 changed", false, true, false},
+        {"both changed, an earlier copy kept", true, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ended = false;
+        settings.values.clear();
+        dialogs.messages.clear();
+        auto *w = startWith(songs("m", 3), songs("z", 3));
+        KivaCore &core = w->core();
+        const QString folder = settings.folderPath;
+        QDir(folder).removeRecursively();
+        if (c.earlierCopy)
+            dir.write("config/KivaMP3Player/Wiederherstellung Playliste 1.txt", "/alt/Alt.mp3:5\r\n");
+        const QByteArray before1 = test::readBytes(file1);
+        const QByteArray before2 = test::readBytes(file2);
+        core.transport.PlaySong(2, 1);
+        if (c.changed1)
+            deleteRow(core, 1, 0);
+        if (c.changed2)
+            deleteRow(core, 2, 1);
+
+        sessionEnd.end();
+
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messageTexts().join(" | ").toStdString();
+        EXPECT_TRUE(closeCommandSent());
+        EXPECT_FALSE(tray.present());
+        EXPECT_EQ(settings.get("Screen", "FormPositionLeft", "-"), QString::number(w->pos().x()));
+        // Entries deleted from list 1 took the history with them.
+        EXPECT_EQ(settings.get("PreviousSongs", "Prev01", "-"), c.changed1 ? "0" : "2");
+        EXPECT_EQ(test::readBytes(file1), before1);
+        EXPECT_EQ(test::readBytes(file2), before2);
+
+        const QString copy1 = folder + (c.earlierCopy ? "/Wiederherstellung Playliste 1 (2).txt"
+                                                      : "/Wiederherstellung Playliste 1.txt");
+        const QString copy2 = folder + "/Wiederherstellung Playliste 2.txt";
+        EXPECT_EQ(QFile::exists(copy1), c.changed1);
+        EXPECT_EQ(QFile::exists(copy2), c.changed2);
+        if (c.changed1) {
+            EXPECT_EQ(test::readBytes(copy1), lines(songs("m", 3).mid(1)));
+        }
+        if (c.changed2) {
+            EXPECT_EQ(test::readBytes(copy2), lines({songs("z", 3)[0], songs("z", 3)[2]}));
+        }
+        if (c.earlierCopy) {
+            EXPECT_EQ(test::readBytes(folder + "/Wiederherstellung Playliste 1.txt"), "/alt/Alt.mp3:5\r\n");
+        }
+        const QString note = settings.get("Settings", "RecoveryNote", "");
+        EXPECT_EQ(note.contains(copy1), c.changed1) << note.toStdString();
+        EXPECT_EQ(note.contains(copy2), c.changed2) << note.toStdString();
+
+        // A close that comes after it changes nothing more.
+        const int writes = settings.writes;
+        EXPECT_TRUE(w->close());
+        EXPECT_EQ(settings.writes, writes);
+
+        // The next start says where the copies are, once.
+        w = start();
+        if (c.changed1 || c.changed2) {
+            EXPECT_TRUE(w->FStatus->text().contains(c.changed1 ? copy1 : copy2)) << w->FStatus->text().toStdString();
+            EXPECT_TRUE(w->FStatus->text().startsWith("Die ungespeicherten Änderungen der Playliste "));
+        }
+        EXPECT_EQ(settings.get("Settings", "RecoveryNote", ""), "");
+        stop();
+        w = start();
+        EXPECT_FALSE(w->FStatus->text().contains("Wiederherstellung"));
+        stop();
+    }
+}
+
+// Without a place for the copies the next start says that the changes are
+// gone, rather than nothing.
+TEST_F(KeepingWorkTest, ACopyThatCannotBeWrittenIsReported)
+{
+    auto *w = startWith(songs("m", 3), {});
+    // The settings folder is a plain file.
+    settings.folderPath = dir.write("config-datei", "");
+    deleteRow(w->core(), 1, 0);
+    sessionEnd.end();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(settings.get("Settings", "RecoveryNote", "").startsWith(
+        "Fehler: Die ungespeicherten Änderungen der Playliste 1 konnten beim Sitzungsende nicht gesichert werden"));
+    EXPECT_EQ(test::readBytes(file1), lines(songs("m", 3)));
 }
 
 // A power-off the system refused is reported in the status line, and the
