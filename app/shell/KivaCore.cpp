@@ -177,7 +177,12 @@ void KivaCore::clearDisplay()
 
 void KivaCore::applyActivePreset()
 {
-    presets.LoadPreset(settings_.get(keys::ActivePreset), QStringLiteral("PlayerMainSetColorAll"));
+    const QString shown =
+        presets.LoadPreset(settings_.get(keys::ActivePreset), QStringLiteral("PlayerMainSetColorAll"));
+    // Said in the settings window, which nobody sees at start: the status
+    // line names it once the start-up is done.
+    if (shown.startsWith(QLatin1String("Fehler")))
+        presetProblem_ = shown;
 }
 
 void KivaCore::resetPlaylists()
@@ -309,7 +314,7 @@ void KivaCore::showStartStatus(bool trayShown)
 {
     // What the last session left to be told comes first, once: where its
     // unsaved playlists went and the updater program's refusal of the last
-    // update.
+    // update; then a colour preset that could not be read.
     QStringList notes;
     for (const keys::Key &once : {keys::RecoveryNote, keys::UpdateError}) {
         const QString note = settings_.get(once);
@@ -318,6 +323,8 @@ void KivaCore::showStartStatus(bool trayShown)
         notes << note;
         settings_.save(once, QString());
     }
+    if (!presetProblem_.isEmpty())
+        notes << presetProblem_;
     QString shown = notes.isEmpty() ? startStatus_ : notes.join(QStringLiteral(" - "));
     if (trayShown) {
         status.setText(shown);

@@ -209,6 +209,8 @@ private:
     QString playlistFile2AtStart_;
     QString musicDirectoriesAtStart_;
     QString startStatus_;
+    // What the start-up found wrong with the stored colour preset.
+    QString presetProblem_;
     // Where the end of the session put unsaved playlists; stored with the
     // session's settings.
     QString recoveryNote_;

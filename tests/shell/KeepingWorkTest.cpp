@@ -3,6 +3,7 @@
 // - a priority goes onto the entries the user sees selected;
 // - a refused power-off says so;
 // - the end of the session keeps changed playlists in recovery copies;
+// - a colour preset that cannot be read is named at start.
 #include "ShellFixture.h"
 #include "search/KivaMP3Playlist2.h"
 
@@ -554,6 +555,20 @@ TEST_F(KeepingWorkTest, ARefusedPowerOffIsReported)
     EXPECT_EQ(w->FStatus->text(), "Fehler: Der PC konnte nicht heruntergefahren werden - kein Systembus");
     EXPECT_EQ(w->LSleepmode->text(), "Herunterfahren in 1 min");
     EXPECT_TRUE(w->FSleepmode->isChecked());
+}
+
+// A preset whose colours cannot be read is named in the status line at
+// start, where the user sees it, and stand-in colours are used.
+TEST_F(KeepingWorkTest, APresetWithInvalidColoursIsReportedAtStart)
+{
+    set("ActivePreset", "4");
+    settings.values[{"Preset4", "PresetName"}] = "Handarbeit";
+    settings.values[{"Preset4", "Text"}] = "rot";
+    settings.values[{"Preset4", "Background"}] = "1 2 3 4";
+    auto *w = startWith(songs("m", 3), {});
+    EXPECT_EQ(w->FStatus->text(), "Fehler: Preset \"Handarbeit\" (Preset4) enthält ungültige Farbwerte (Text, "
+                                  "Hintergrund); dafür gelten Ersatzwerte.");
+    EXPECT_EQ(w->core().presets.colors()[ColorRole::Text], colorValue(0, 0, 0));
 }
 
 } // namespace
