@@ -59,7 +59,7 @@ QStringList ColorPresets::colorValueLines() const
     return lines;
 }
 
-void ColorPresets::LoadPreset(const QString &preset, const QString &ev)
+QString ColorPresets::LoadPreset(const QString &preset, const QString &ev)
 {
     Q_UNUSED(ev);
     const bool builtIn = preset == QLatin1String("0");
@@ -88,11 +88,13 @@ void ColorPresets::LoadPreset(const QString &preset, const QString &ev)
     ApplyAllColors();
     ShowColorValues();
     const QString which = QStringLiteral("Preset ") + quoted(name) + QStringLiteral(" (Preset") + preset;
-    if (unreadable.isEmpty())
-        emit statusShown(which + QStringLiteral(") wurde geladen"));
-    else
-        emit statusShown(QStringLiteral("Fehler: ") + which + QStringLiteral(") enthält ungültige Farbwerte (")
-                         + unreadable.join(QStringLiteral(", ")) + QStringLiteral("); dafür gelten Ersatzwerte."));
+    const QString shown = unreadable.isEmpty()
+                              ? which + QStringLiteral(") wurde geladen")
+                              : QStringLiteral("Fehler: ") + which + QStringLiteral(") enthält ungültige Farbwerte (")
+                                    + unreadable.join(QStringLiteral(", "))
+                                    + QStringLiteral("); dafür gelten Ersatzwerte.");
+    emit statusShown(shown);
+    return shown;
 }
 
 void ColorPresets::FillPresetList()
@@ -211,6 +213,11 @@ void ColorPresets::deleteEntry(int row)
     }
     LoadPreset(QStringLiteral("0"), QStringLiteral("PresetDelete"));
     FillPresetList();
+    // The next start would otherwise load a preset that no longer exists,
+    // with stand-in colours.
+    if (store_.get(keys::ActivePreset) == number && !store_.save(keys::ActivePreset, QStringLiteral("0")))
+        emit statusShown(QStringLiteral("Fehler: Das Default Preset konnte nicht als aktives Preset gespeichert "
+                                        "werden!"));
 }
 
 void ColorPresets::ApplyAllColors()

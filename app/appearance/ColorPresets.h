@@ -49,7 +49,9 @@ public:
 
     // Loads preset number `preset` ("0": the default) into the fields and
     // applies all nine roles. ev names the caller and changes nothing.
-    void LoadPreset(const QString &preset, const QString &ev);
+    // Returns the status text it showed, which begins with "Fehler" when
+    // colours of the preset could not be read.
+    QString LoadPreset(const QString &preset, const QString &ev);
     void FillPresetList();
 
     // The buttons of the preset list. row is the selected entry, -1 for none.
@@ -60,7 +62,8 @@ public:
     // "Preset speichern unter...": under the lowest free number; true when
     // it was stored.
     bool saveAs(const QString &name);
-    // "Preset löschen", after asking.
+    // "Preset löschen", after asking. Deleting the preset stored as active
+    // makes the default preset the stored one.
     void deleteEntry(int row);
 
     // A slider of the editor moved: the component of the role named by the

@@ -4,6 +4,7 @@
 #include "appearance/ColorPresets.h"
 #include "appearance/KivaMp3Tree.h"
 #include "appearance/LineViews.h"
+#include "appearance/PictureBackdrop.h"
 #include "appearance/SettingsValues.h"
 #include "platform/Defaults.h"
 #include "platform/Dialogs.h"
@@ -65,6 +66,16 @@ QComboBox *intervalBox(const QString &name, const QStringList &texts, QWidget *p
 bool fileExists(const QString &path)
 {
     return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Why a background picture would not show, for the window's status line;
+// empty when it shows.
+QString pictureRefusal(const QString &path)
+{
+    const QString problem = pictureProblem(path);
+    return problem.isEmpty() ? QString()
+                             : QStringLiteral("Hintergrundbild kann nicht angezeigt werden: ") + problem
+                                   + QLatin1Char('!');
 }
 
 // A stored number that does not convert reads as a value without a text
@@ -446,8 +457,12 @@ void KivaMP3Settings::BBrowseBGImage_Click()
 {
     platform::FileDialogRequest request;
     request.initialFile = FBGImagePath->text();
-    if (const auto file = dialogs_.openFile(request))
+    if (const auto file = dialogs_.openFile(request)) {
         FBGImagePath->setText(*file);
+        // The window that keeps its old picture says why.
+        if (const QString refusal = pictureRefusal(*file); !refusal.isEmpty())
+            FStatus->setText(refusal);
+    }
     // Shown at once, before saving; a cancelled dialog shows the old picture
     // again, and an empty path removes it.
     session_.showBackgroundImage(FBGImagePath->text());
@@ -478,6 +493,12 @@ void KivaMP3Settings::BSaveAndClose_Click()
     if (!picture.isEmpty()) {
         if (!fileExists(picture)) {
             dialogs_.message(QStringLiteral("Hintergrundbild konnte nicht gefunden werden!"));
+            return;
+        }
+        // A picture that would not show is not stored as if it did.
+        if (const QString refusal = pictureRefusal(picture); !refusal.isEmpty()) {
+            FStatus->setText(refusal);
+            dialogs_.message(refusal);
             return;
         }
     }

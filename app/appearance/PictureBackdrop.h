@@ -5,6 +5,11 @@
 
 namespace kiva {
 
+// Why the picture in the file cannot be shown (no picture the program
+// reads, damaged, too large to decode), in words for the user; empty when
+// it can.
+QString pictureProblem(const QString &path);
+
 // A window's surface with a picture on it: drawn at its natural size from
 // the top-left corner, over the background colour and under the controls.
 class PictureBackdrop : public QWidget {

@@ -14,6 +14,7 @@ class SystemPower;
 class TcpClient;
 class Ticker;
 class SessionBus;
+class SessionEnd;
 
 // The platform effects the program uses, handed in from the entry point
 // (RealPlatform) or from a test (doubles). Not owned; none is null.
@@ -31,6 +32,7 @@ struct Platform {
     Ticker *downloadTimer = nullptr;   // TimerTimeout of the download
     Ticker *updateCheckTimer = nullptr; // TimerCheck of the update schedule
     SessionBus *sessionBus = nullptr;
+    SessionEnd *sessionEnd = nullptr; // the end of the session from outside
 };
 
 } // namespace kiva::platform

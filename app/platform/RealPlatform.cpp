@@ -12,6 +12,7 @@ Platform RealPlatform::bundle()
     Platform p{&dialogs_, &clock_,    &environment_, &player_, &random_,        &mp3probe_,
                &tray_,    &launcher_, &power_,       &tcp_,    &downloadTimer_, &updateCheckTimer_};
     p.sessionBus = &sessionBus_;
+    p.sessionEnd = &sessionEnd_;
     return p;
 }
 

@@ -10,6 +10,7 @@
 #include "QtDialogs.h"
 #include "Random.h"
 #include "SystemPower.h"
+#include "SystemSessionEnd.h"
 #include "SystemTrayIcon.h"
 #include "TcpClient.h"
 #include "Ticker.h"
@@ -25,6 +26,7 @@ public:
     Platform bundle();
     QtDialogs &dialogs() { return dialogs_; }
     MpvPlayerWindow &player() { return player_; }
+    SystemSessionEnd &sessionEnd() { return sessionEnd_; }
 
 private:
     QtDialogs dialogs_;
@@ -40,6 +42,7 @@ private:
     TimerTicker downloadTimer_;
     TimerTicker updateCheckTimer_;
     DBusSessionBus sessionBus_;
+    SystemSessionEnd sessionEnd_;
 };
 
 } // namespace kiva::platform

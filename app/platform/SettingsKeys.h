@@ -48,6 +48,9 @@ inline constexpr Key UpdateIntervalRemind{kSettings, "UpdateIntervalRemind", "0"
 inline constexpr Key LastUpdateCheck{kSettings, "LastUpdateCheck", kNoCheck};
 inline constexpr Key LastUpdateCheckStatus{kSettings, "LastUpdateCheckStatus", kNoCheck};
 inline constexpr Key NextUpdateCheck{kSettings, "NextUpdateCheck", kNoCheck};
+// Where the end of the last session put the unsaved changes of the
+// playlists; the next start shows it in its status line and empties it.
+inline constexpr Key RecoveryNote{kSettings, "RecoveryNote", ""};
 // The home page the about window names.
 inline constexpr Key Website{kSettings, "Website", "http://www.kivamp3player.example/"};
 

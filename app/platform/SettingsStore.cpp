@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <cmath>
@@ -111,6 +112,11 @@ IniSettingsStore::~IniSettingsStore() = default;
 QString IniSettingsStore::fileName() const
 {
     return settings_->fileName();
+}
+
+QString IniSettingsStore::folder() const
+{
+    return QFileInfo(settings_->fileName()).absolutePath();
 }
 
 static QString settingsKey(const QString &section, const QString &key)

@@ -57,6 +57,8 @@ public:
     // stored file holds every one of them, or, when this returns false, none.
     virtual bool saveAll(const QList<SettingsValue> &values) = 0;
     virtual bool deleteSection(const QString &section) = 0;
+    // The folder the store keeps its file in; empty for a store without one.
+    virtual QString folder() const { return {}; }
 
     // Readers that convert; they throw SettingsError for a text that does not.
     bool getFlag(const QString &section, const QString &key, bool defaultValue) const;
@@ -114,6 +116,7 @@ public:
     bool save(const QString &section, const QString &key, const QString &text) override;
     bool saveAll(const QList<SettingsValue> &values) override;
     bool deleteSection(const QString &section) override;
+    QString folder() const override;
 
 private:
     // Writes what is pending; true when that put a new file in place.

@@ -14,6 +14,7 @@ namespace kiva {
 namespace {
 
 const QString kEndOfList = QStringLiteral("Playlistende erreicht - Playmodus gestoppt.");
+const QString kEndOfListPowerOff = QStringLiteral("Playlistende erreicht - PC wird heruntergefahren.");
 const QString kPlayerGone =
     QStringLiteral("Fehler: Der Player läuft nicht mehr - Playmodus gestoppt. Play startet ihn neu.");
 const QString kScrollMarker = QStringLiteral("   <<<>>> ");
@@ -33,6 +34,23 @@ QString volumeCaption(int value)
 {
     // value / 2.55 in whole numbers, exact: 255 shows 100, 200 shows 78.
     return QStringLiteral("VOLUME:") + QString::number(value * 100 / 255) + QLatin1Char('%');
+}
+
+AfterSong decideAfterSong(const Playlists &lists, const PlayerState &state)
+{
+    using Step = AfterSong::Step;
+    if (state.ShuffleStatus)
+        return {Step::Draw, lists.activeList(), -1};
+    const int nr = lists.activeList();
+    const int32_t current = nr == 1 ? state.CurrentIndex1 : state.CurrentIndex2;
+    const qsizetype last = lists.songs(nr).size() - 1;
+    if (lists.isEmpty(nr))
+        return {Step::EndOfList, nr, -1};
+    if (nr == 2 && state.ShutdownOnPL2End && state.PlayingList == 2 && current >= last)
+        return {Step::PowerOff, 2, current};
+    if (current < last)
+        return {Step::Play, nr, current + 1};
+    return {Step::EndOfList, nr, -1};
 }
 
 PlaybackMonitor::PlaybackMonitor(Playlists &lists, PlayerState &state, DisplayState &display,
@@ -105,27 +123,24 @@ void PlaybackMonitor::tick()
 
 void PlaybackMonitor::endOfSong()
 {
-    if (state_.ShuffleStatus) {
+    const AfterSong next = decideAfterSong(lists_, state_);
+    switch (next.step) {
+    case AfterSong::Step::Draw:
         transport_.PickRandomSong();
-        return;
-    }
-    if (lists_.activeList() == 1) {
-        if (state_.CurrentIndex1 < lists_.SongList.size() - 1) {
-            transport_.PlaySong(state_.CurrentIndex1 + 1, 1);
-        } else {
-            state_.PlayMode = 0;
-            status_.setText(kEndOfList);
-        }
-        return;
-    }
-    const qsizetype last2 = lists_.SongList2.size() - 1;
-    if (state_.ShutdownOnPL2End && state_.CurrentIndex2 >= last2) {
-        emit shutdownRequested();
-    } else if (state_.CurrentIndex2 < last2) {
-        transport_.PlaySong(state_.CurrentIndex2 + 1, 2);
-    } else {
+        break;
+    case AfterSong::Step::Play:
+        transport_.PlaySong(next.index, int16_t(next.list));
+        break;
+    case AfterSong::Step::EndOfList:
         state_.PlayMode = 0;
         status_.setText(kEndOfList);
+        break;
+    case AfterSong::Step::PowerOff:
+        // Asked once: a system that refuses says so, and nothing more plays.
+        state_.PlayMode = 0;
+        status_.setText(kEndOfListPowerOff);
+        emit shutdownRequested();
+        break;
     }
 }
 

@@ -22,6 +22,26 @@ QString FormatTime(int16_t &seconds);
 // The volume label while the volume knob moves: "VOLUME:78%" for 200.
 QString volumeCaption(int value);
 
+// What follows a song that ended while play mode is on.
+struct AfterSong {
+    enum class Step {
+        Play,      // the entry `index` of list `list`
+        Draw,      // the weighted draw in the active list
+        EndOfList, // play mode ends
+        PowerOff,  // list 2 has played to its real end: the computer goes off
+    };
+    Step step = Step::EndOfList;
+    int list = 0;
+    int32_t index = -1;
+    bool operator==(const AfterSong &) const = default;
+};
+
+// The one decision about what comes after the current song, from the
+// lists and the player state as they are now. The computer is switched off
+// only when the song was started from list 2, list 2 has not been replaced
+// since, and it is list 2's last entry.
+AfterSong decideAfterSong(const Playlists &lists, const PlayerState &state);
+
 // The playback monitor: every tick of tmrTime reads the player, starts the
 // next song when one has ended, and keeps the display current.
 class PlaybackMonitor : public QObject {

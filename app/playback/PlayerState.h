@@ -17,6 +17,9 @@ public:
 
     int32_t CurrentIndex1 = 0; // position in list 1, kept across runs
     int32_t CurrentIndex2 = 0; // position in list 2
+    // The list the song in the player was started from; 0 when none was
+    // yet, or when list 2 has been replaced under its song since.
+    int PlayingList = 0;
     uint8_t PlayMode = 0;      // 1: the end of a song starts the next one
     bool ShuffleStatus = false;
     bool AutoCue = false;

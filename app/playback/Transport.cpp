@@ -50,6 +50,18 @@ Transport::Transport(Playlists &lists, PlayerState &state, DisplayState &display
       random_(random)
 {
     connect(&lists_, &Playlists::list1Reordered, this, &Transport::ResetPrevSongs);
+    // The position in list 2 starts again when the list holds other songs,
+    // and the song that plays is no longer one of them; it follows its entry
+    // when one is put in above it.
+    connect(&lists_, &Playlists::list2Reordered, this, [this] {
+        state_.CurrentIndex2 = 0;
+        if (state_.PlayingList == 2)
+            state_.PlayingList = 0;
+    });
+    connect(&lists_, &Playlists::list2Inserted, this, [this](int row) {
+        if (row <= state_.CurrentIndex2 && state_.CurrentIndex2 < std::numeric_limits<int32_t>::max())
+            ++state_.CurrentIndex2;
+    });
 }
 
 int Transport::activeList() const
@@ -98,6 +110,7 @@ bool Transport::PlaySong(int32_t index, int16_t list)
         state_.CurrentIndex1 = index;
     else
         state_.CurrentIndex2 = index;
+    state_.PlayingList = nr;
     const QString path = entryPath(line);
     if (nr == 1)
         AddToPrevSongs(index);

@@ -3,6 +3,7 @@
 #include "M3uPlaylist.h"
 #include "PlaylistText.h"
 #include "Playlists.h"
+#include "SongEntry.h"
 #include "platform/TextLine.h"
 #include "platform/Dialogs.h"
 #include "platform/SettingsStore.h"
@@ -62,8 +63,118 @@ void PlaylistFiles::recordFile(int16_t nr, const QString &fileName)
     }
 }
 
+bool PlaylistFiles::isOtherListsFile(int16_t nr, const QString &fileName) const
+{
+    const QString other = fileNameOf(nr == 1 ? 2 : 1).text();
+    if (other.isEmpty())
+        return false;
+    // Exact comparison first: the same name in another letter case is
+    // another file.
+    if (fileName == other)
+        return true;
+    const QFileInfo mine(fileName);
+    const QFileInfo theirs(other);
+    return mine.exists() && theirs.exists() && mine.canonicalFilePath() == theirs.canonicalFilePath();
+}
+
+void PlaylistFiles::refuseOtherListsFile(int16_t nr)
+{
+    dialogs_.message(nr == 1 ? QStringLiteral("Playliste 2 darf nicht überschrieben werden!")
+                             : QStringLiteral("Playliste 1 darf nicht überschrieben werden!"));
+}
+
+PlaylistFiles::Unsaved PlaylistFiles::askToSave(int16_t nr)
+{
+    if (!lists_.changed(nr))
+        return Unsaved::GoOn;
+    const platform::MessageAnswer answer = dialogs_.message(
+        QStringLiteral("Möchten Sie die Änderungen in der Playliste \"") + fileNameOf(nr).text()
+            + QStringLiteral("\" speichern?"),
+        platform::MessageButtons::YesNoCancel, QStringLiteral("Kiva MP3Player"));
+    // Only a plain No lets the changes go; a box closed any other way keeps them.
+    if (answer == platform::MessageAnswer::No)
+        return Unsaved::GoOn;
+    if (answer != platform::MessageAnswer::Yes)
+        return Unsaved::Stay;
+    switch (SavePlaylist(nr)) {
+    case SaveOutcome::Saved:
+        return Unsaved::GoOn;
+    case SaveOutcome::Cancelled:
+        return Unsaved::Stay;
+    case SaveOutcome::Failed:
+        break;
+    }
+    return Unsaved::SaveFailed;
+}
+
+QString PlaylistFiles::saveRecoveryCopy(const QString &folder, int16_t nr, QString &failure)
+{
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        failure = QStringLiteral("kein Ordner für die Kopie: \"") + folder + QLatin1Char('"');
+        return {};
+    }
+    const QString base = QDir(folder).filePath(QStringLiteral("Wiederherstellung Playliste ") + QString::number(nr));
+    QString name = base + QStringLiteral(".txt");
+    // A copy of an earlier session may not have been looked at yet.
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) {
+        if (n > 999) {
+            failure = QStringLiteral("zu viele Kopien in \"") + folder + QLatin1Char('"');
+            return {};
+        }
+        name = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").txt");
+    }
+    QString text;
+    if (!save(name, nr, text)) {
+        failure = text;
+        return {};
+    }
+    return name;
+}
+
+bool PlaylistFiles::confirmBuild()
+{
+    qsizetype own = 0;
+    for (const QString &line : std::as_const(lists_.SongList)) {
+        const int p = entryPriority(line);
+        if (p >= 0 && p != 5)
+            ++own;
+    }
+    if (own > 0) {
+        const platform::MessageAnswer answer = dialogs_.message(
+            QStringLiteral("Die Playliste enthält ") + QString::number(own)
+                + (own == 1 ? QStringLiteral(" Lied") : QStringLiteral(" Lieder"))
+                + QStringLiteral(" mit eigener Priorität. \"Playliste erstellen\" setzt alle Prioritäten auf 5 "
+                                 "zurück; \"Playliste aktualisieren\" behält sie.\r\nTrotzdem neu erstellen?"),
+            platform::MessageButtons::YesNo, {}, platform::MessageAnswer::No);
+        if (answer != platform::MessageAnswer::Yes) {
+            fields_.status.setText(cancelledText());
+            return false;
+        }
+    }
+    switch (askToSave(1)) {
+    case Unsaved::GoOn:
+        return true;
+    case Unsaved::Stay:
+        fields_.status.setText(cancelledText());
+        return false;
+    case Unsaved::SaveFailed:
+        break;
+    }
+    return false;
+}
+
 void PlaylistFiles::OpenPlaylist(int16_t nr)
 {
+    // The changes of the list the file replaces are asked about first.
+    switch (askToSave(nr)) {
+    case Unsaved::GoOn:
+        break;
+    case Unsaved::Stay:
+        fields_.status.setText(cancelledText());
+        return;
+    case Unsaved::SaveFailed:
+        return; // the status line says why
+    }
     const std::optional<QString> chosen = dialogs_.openFile(
         {QStringLiteral("Playliste öffnen"), kOpenFilter, QStringLiteral("txt"), DialogLastpath, {}});
     if (!chosen) {
@@ -143,18 +254,11 @@ PlaylistFiles::SaveOutcome PlaylistFiles::FuncSavePlaylistAs(int16_t nr)
         }
         chosen = *answer;
         followDialog(chosen);
-        // Exact comparison: the same name in another letter case is another file.
-        if (nr == 1) {
-            if (chosen == fields_.fileName2.text()) {
-                dialogs_.message(QStringLiteral("Playliste 2 darf nicht überschrieben werden!"));
-                continue;
-            }
-        } else {
+        if (nr != 1)
             dialogs_.message(fields_.fileName1.text());
-            if (chosen == fields_.fileName1.text()) {
-                dialogs_.message(QStringLiteral("Playliste 1 darf nicht überschrieben werden!"));
-                continue;
-            }
+        if (isOtherListsFile(nr, chosen)) {
+            refuseOtherListsFile(nr);
+            continue;
         }
         break;
     }
@@ -166,27 +270,32 @@ PlaylistFiles::SaveOutcome PlaylistFiles::FuncSavePlaylistAs(int16_t nr)
     return written ? SaveOutcome::Saved : SaveOutcome::Failed;
 }
 
-PlaylistFiles::SaveOutcome PlaylistFiles::SavePlaylist1()
+PlaylistFiles::SaveOutcome PlaylistFiles::SavePlaylist(int16_t nr)
 {
     SaveOutcome outcome;
-    const QString own = fields_.fileName1.text();
-    if (!own.isEmpty()) {
-        QString text;
-        outcome = save(own, 1, text) ? SaveOutcome::Saved : SaveOutcome::Failed;
-        fields_.status.setText(text);
+    const QString own = fileNameOf(nr).text();
+    if (own.isEmpty()) {
+        outcome = FuncSavePlaylistAs(nr);
+    } else if (isOtherListsFile(nr, own)) {
+        // Opened from the other list's file: saved only under another name.
+        refuseOtherListsFile(nr);
+        outcome = FuncSavePlaylistAs(nr);
     } else {
-        outcome = FuncSavePlaylistAs(1);
+        QString text;
+        outcome = save(own, nr, text) ? SaveOutcome::Saved : SaveOutcome::Failed;
+        fields_.status.setText(text);
     }
-    if (outcome != SaveOutcome::Failed)
-        lists_.PlaylistChanged = false;
+    // A cancelled dialog or a failed write leaves the list unsaved.
+    if (outcome == SaveOutcome::Saved)
+        lists_.changed(nr) = false;
     return outcome;
 }
 
-PlaylistFiles::SaveOutcome PlaylistFiles::SavePlaylist1As()
+PlaylistFiles::SaveOutcome PlaylistFiles::SavePlaylistAs(int16_t nr)
 {
-    const SaveOutcome outcome = FuncSavePlaylistAs(1);
-    if (outcome != SaveOutcome::Failed)
-        lists_.PlaylistChanged = false;
+    const SaveOutcome outcome = FuncSavePlaylistAs(nr);
+    if (outcome == SaveOutcome::Saved)
+        lists_.changed(nr) = false;
     return outcome;
 }
 

@@ -172,11 +172,13 @@ QString Playlists::showPlaylist(const PlaylistRead &read, bool clear, int16_t nr
     if (clear)
         view(list).clear();
     resetList(list);
+    // The list is the file's now, or empty after a bad line: nothing is
+    // left unsaved that could be saved over the file.
+    changed(list) = false;
+    if (list == 2)
+        announceList2Reordered();
 
     if (read.badLine >= 0) {
-        // Nothing is left that could be saved over the file that failed.
-        if (list == 1)
-            PlaylistChanged = false;
         view(list).clear();
         return QStringLiteral("Fehler beim Laden der Playliste ") + QString::number(nr) + QStringLiteral(" \"")
                + read.fileName + QStringLiteral("\" - ") + read.badLineReason + QStringLiteral(" in Zeile ")
@@ -226,7 +228,7 @@ void Playlists::SelectSong(int32_t toSelect, int16_t nr)
         return;
     }
     sel.setCurrentIndex(view(list).index(toSelect), QItemSelectionModel::ClearAndSelect);
-    emit songSelected(list);
+    emit songSelected(list, toSelect);
 }
 
 QList<int> Playlists::selectedRows(int nr)

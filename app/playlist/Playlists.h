@@ -52,6 +52,11 @@ public:
     QStringList TitleList{QString()};
     QStringList SongList2{QString()};
     bool PlaylistChanged = false;
+    // The same for list 2: dropped or deleted entries not saved yet.
+    bool PlaylistChanged2 = false;
+
+    bool &changed(int nr) { return nr == 1 ? PlaylistChanged : PlaylistChanged2; }
+    bool changed(int nr) const { return nr == 1 ? PlaylistChanged : PlaylistChanged2; }
 
     QStringList &songs(int nr) { return nr == 1 ? SongList : SongList2; }
     const QStringList &songs(int nr) const { return nr == 1 ? SongList : SongList2; }
@@ -68,8 +73,9 @@ public:
     QString showPlaylist(const PlaylistRead &read, bool clear, int16_t nr);
     // Rebuilds the view of list nr (and TitleList for list 1) from its songs.
     void FuncDisplayPlaylist(bool clear, int16_t nr);
-    // Selects exactly one entry of the view of list nr and announces it
-    // with songSelected.
+    // Selects exactly one entry of the view of list nr and makes it the
+    // current entry; a list view moves its selection anchor there too.
+    // Announced with songSelected.
     void SelectSong(int32_t toSelect, int16_t nr);
     // The rows of the view of list nr that are selected, ascending.
     QList<int> selectedRows(int nr);
@@ -89,15 +95,23 @@ public:
     // Positions in list 1 no longer name the songs they named (built,
     // updated, opened, entries deleted).
     void announceList1Reordered() { emit list1Reordered(); }
+    // List 2 holds other songs now (opened, entries deleted): its current
+    // position names none of them.
+    void announceList2Reordered() { emit list2Reordered(); }
+    // An entry was put into list 2 at row; the entries from there on moved
+    // one down.
+    void announceList2Inserted(int row) { emit list2Inserted(row); }
 
 signals:
     void focusRequested(int nr);
     void activeListChanged(int nr);
     void list1Reordered();
-    // The program selected an entry of list nr on purpose (SelectSong): a
-    // song that starts, a search hit. Not the entry a list takes by itself
-    // with the keyboard focus.
-    void songSelected(int nr);
+    void list2Reordered();
+    void list2Inserted(int row);
+    // The program selected entry row of list nr alone, on purpose
+    // (SelectSong): a song that starts, a search hit. Not the entry a list
+    // takes by itself with the keyboard focus.
+    void songSelected(int nr, int row);
 
 private:
     const platform::Clock &clock_;

@@ -59,8 +59,11 @@ QString DeleteSelectedSongs(Playlists &lists, int nr)
     songs = kept;
     if (list == 1)
         lists.announceList1Reordered();
+    else
+        lists.announceList2Reordered();
     lists.FuncDisplayPlaylist(true, int16_t(list));
-    lists.PlaylistChanged = true;
+    // Each list asks about its own changes when the program closes.
+    lists.changed(list) = true;
     return deleted == 1 ? QStringLiteral("1 Eintrag gelöscht!")
                         : QString::number(deleted) + QStringLiteral(" Einträge gelöscht!");
 }

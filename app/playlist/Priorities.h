@@ -23,8 +23,9 @@ struct ShownPriority {
 };
 std::optional<ShownPriority> selectedPriority(Playlists &lists);
 
-// Removes the selected entries of list nr, redisplays it and returns the
-// status text. Removing from list 1 moves its positions.
+// Removes the selected entries of list nr, redisplays it, marks that list
+// changed and returns the status text. Removing from list 1 moves its
+// positions; removing from list 2 resets its current position.
 QString DeleteSelectedSongs(Playlists &lists, int nr);
 
 // The priority frame and the tray's priority items as one piece of state:

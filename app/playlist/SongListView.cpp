@@ -58,6 +58,25 @@ void SongListView::setDropTarget(bool on)
     viewport()->setAcceptDrops(on);
 }
 
+void SongListView::selectAlone(int row)
+{
+    if (!model() || row < 0 || row >= model()->rowCount())
+        return;
+    // The view's own way to set the current entry is the one that also
+    // moves its anchor; whatever keys are held, it selects the entry alone.
+    selectingAlone_ = true;
+    setCurrentIndex(model()->index(row, 0));
+    selectingAlone_ = false;
+}
+
+QItemSelectionModel::SelectionFlags SongListView::selectionCommand(const QModelIndex &index,
+                                                                   const QEvent *event) const
+{
+    if (selectingAlone_)
+        return QItemSelectionModel::ClearAndSelect;
+    return QListView::selectionCommand(index, event);
+}
+
 bool SongListView::handleKey(QKeyEvent *event)
 {
     const int key = event->key();

@@ -33,6 +33,10 @@ public:
     void setDragSource(bool on);
     // Plain text can be dropped onto the list.
     void setDropTarget(bool on);
+    // The entry the program chose (a song that starts, a search hit):
+    // current, selected alone, and the anchor that Shift with an arrow key
+    // or a click extends the selection from.
+    void selectAlone(int row);
 
 signals:
     void id3Requested();
@@ -60,12 +64,15 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
 
 private:
     bool handleKey(QKeyEvent *event);
 
     KeyRules rules_;
     bool dropTarget_ = false;
+    bool selectingAlone_ = false;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(SongListView::KeyRules)

@@ -116,6 +116,10 @@ KivaMP3Playlist2::KivaMP3Playlist2(SecondPlaylist &logic, Playlists &lists, Play
         if (current.isValid())
             FPlaylist->scrollTo(current);
     });
+    connect(&lists, &Playlists::songSelected, FPlaylist, [this](int nr, int row) {
+        if (nr == 2)
+            FPlaylist->selectAlone(row);
+    });
 }
 
 int KivaMP3Playlist2::dropRowAt(const QPoint &viewportPos) const

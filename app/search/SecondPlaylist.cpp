@@ -45,8 +45,11 @@ DropOutcome AddDragDropToPL2(Playlists &lists, const QString &text, int32_t row,
     if (lists.isEmpty(2)) {
         two = QStringList{line};
     } else {
-        two.insert(std::clamp<qsizetype>(row, 0, two.size()), line);
+        const qsizetype at = std::clamp<qsizetype>(row, 0, two.size());
+        two.insert(at, line);
+        lists.announceList2Inserted(int(at));
     }
+    lists.PlaylistChanged2 = true;
     return DropOutcome::Inserted;
 }
 
@@ -57,15 +60,12 @@ QString dropStatusText(double xTwips, double yTwips, int32_t row, int32_t effect
 }
 
 SecondPlaylist::SecondPlaylist(Playlists &lists, Transport &transport, PriorityControl &priorities,
-                               PlaylistFiles &files, TextLine &fileName2, TextLine &mainStatus,
-                               platform::Dialogs &dialogs, QObject *parent)
+                               PlaylistFiles &files, platform::Dialogs &dialogs, QObject *parent)
     : QObject(parent),
       lists_(lists),
       transport_(transport),
       priorities_(priorities),
       files_(files),
-      fileName2_(fileName2),
-      mainStatus_(mainStatus),
       dialogs_(dialogs)
 {
 }
@@ -96,10 +96,8 @@ void SecondPlaylist::open()
 
 void SecondPlaylist::save()
 {
-    if (!fileName2_.text().isEmpty())
-        mainStatus_.setText(files_.FuncSavePlaylist(fileName2_.text(), 2));
-    else
-        files_.FuncSavePlaylistAs(2);
+    // Never over playlist 1's file, even when list 2 was opened from it.
+    files_.SavePlaylist(2);
 }
 
 void SecondPlaylist::doubleClicked()

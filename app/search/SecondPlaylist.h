@@ -23,7 +23,8 @@ enum class DropOutcome {
 
 // Inserts the list 1 entry that a dragged text "n. name" stands for into
 // list 2 at row (priority included); a row past the end appends. Only the
-// copy effect (1) inserts. Does not redisplay list 2.
+// copy effect (1) inserts, and marks list 2 changed. Does not redisplay
+// list 2.
 DropOutcome AddDragDropToPL2(Playlists &lists, const QString &text, int32_t row, int32_t effect);
 
 // The line of the window's status after a drop: where it landed, in twips,
@@ -36,8 +37,7 @@ class SecondPlaylist : public QObject {
     Q_OBJECT
 public:
     SecondPlaylist(Playlists &lists, Transport &transport, PriorityControl &priorities, PlaylistFiles &files,
-                   TextLine &fileName2, TextLine &mainStatus, platform::Dialogs &dialogs,
-                   QObject *parent = nullptr);
+                   platform::Dialogs &dialogs, QObject *parent = nullptr);
 
     TextLine status; // the window's own FStatus
     // The window was shown by the main window's button and not closed since.
@@ -65,8 +65,6 @@ private:
     Transport &transport_;
     PriorityControl &priorities_;
     PlaylistFiles &files_;
-    TextLine &fileName2_;
-    TextLine &mainStatus_;
     platform::Dialogs &dialogs_;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/ProgramLauncher.h"
 #include "platform/SettingsKeys.h"
 #include "platform/SettingsStore.h"
+#include "platform/SystemPower.h"
 #include "platform/TrayIcon.h"
 #include "playlist/MusicFolders.h"
 
@@ -53,7 +54,7 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
       mediaControls(playlists, player, transport, monitor, winamp),
       sleep(sleepText),
       shutdown(*platform.power),
-      playlist2(playlists, transport, priorities, files, fileName2, status, *platform.dialogs),
+      playlist2(playlists, transport, priorities, files, *platform.dialogs),
       platform_(platform),
       settings_(settings)
 {
@@ -86,13 +87,30 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
     // corrects the path in the settings window.
     winamp.setEndProgram([] {});
     monitor.tmrTime.start();
+
+    platform_.power->onRefused([this](const QString &reason) { powerOffRefused(reason); });
 }
 
-KivaCore::~KivaCore() = default;
+KivaCore::~KivaCore()
+{
+    platform_.power->onRefused(nullptr);
+}
 
 void KivaCore::ShutdownComputer()
 {
     shutdown.ShutdownWindows(1);
+}
+
+void KivaCore::powerOffRefused(const QString &reason)
+{
+    status.setText(QStringLiteral("Fehler: Der PC konnte nicht heruntergefahren werden - ") + reason);
+    sleep.shutdownRefused();
+}
+
+void KivaCore::createPlaylist()
+{
+    if (files.confirmBuild())
+        builder.CreatePlaylist(musicRoots);
 }
 
 void KivaCore::FuncSetEnv()
@@ -159,7 +177,12 @@ void KivaCore::clearDisplay()
 
 void KivaCore::applyActivePreset()
 {
-    presets.LoadPreset(settings_.get(keys::ActivePreset), QStringLiteral("PlayerMainSetColorAll"));
+    const QString shown =
+        presets.LoadPreset(settings_.get(keys::ActivePreset), QStringLiteral("PlayerMainSetColorAll"));
+    // Said in the settings window, which nobody sees at start: the status
+    // line names it once the start-up is done.
+    if (shown.startsWith(QLatin1String("Fehler")))
+        presetProblem_ = shown;
 }
 
 void KivaCore::resetPlaylists()
@@ -289,12 +312,20 @@ bool KivaCore::addTrayIcon(const QIcon &icon)
 
 void KivaCore::showStartStatus(bool trayShown)
 {
-    // The updater program's refusal of the last update comes first, once.
-    QString shown = settings_.get(keys::UpdateError);
-    if (shown.isEmpty())
-        shown = startStatus_;
-    else
-        settings_.save(keys::UpdateError, QString());
+    // What the last session left to be told comes first, once: where its
+    // unsaved playlists went and the updater program's refusal of the last
+    // update; then a colour preset that could not be read.
+    QStringList notes;
+    for (const keys::Key &once : {keys::RecoveryNote, keys::UpdateError}) {
+        const QString note = settings_.get(once);
+        if (note.isEmpty())
+            continue;
+        notes << note;
+        settings_.save(once, QString());
+    }
+    if (!presetProblem_.isEmpty())
+        notes << presetProblem_;
+    QString shown = notes.isEmpty() ? startStatus_ : notes.join(QStringLiteral(" - "));
     if (trayShown) {
         status.setText(shown);
         return;
@@ -348,6 +379,8 @@ void KivaCore::saveSessionSettings(const QPoint &windowPosition)
             values << SettingsValue{QString::fromLatin1(keys::kPreviousSongs), PrevSongsHistory::key(n),
                                     QString::number(transport.PrevSongs.slot(n))};
     }
+    if (!recoveryNote_.isEmpty())
+        values << SettingsValue::of(keys::RecoveryNote, recoveryNote_);
     // One write: a full disk or a kill leaves the old values or the new ones.
     if (!settings_.saveAll(values))
         status.setText(QStringLiteral("Fehler: Die Einstellungen konnten nicht gespeichert werden!"));
@@ -355,20 +388,40 @@ void KivaCore::saveSessionSettings(const QPoint &windowPosition)
 
 bool KivaCore::askToSaveChangedPlaylist()
 {
-    if (!playlists.PlaylistChanged)
-        return true;
-    const platform::MessageAnswer answer = platform_.dialogs->message(
-        QStringLiteral("Möchten Sie die Änderungen in der Playliste \"") + fileName1.text()
-            + QStringLiteral("\" speichern?"),
-        platform::MessageButtons::YesNoCancel, QStringLiteral("Kiva MP3Player"));
-    if (answer == platform::MessageAnswer::Cancel)
-        return false;
-    if (answer != platform::MessageAnswer::Yes || files.SavePlaylist1() != PlaylistFiles::SaveOutcome::Failed)
-        return true;
-    // A playlist that could not be written keeps the program open: the
-    // failure shows in the status line and nothing is lost.
-    emit closingSaveFailed();
-    return false;
+    for (int16_t nr : {int16_t(1), int16_t(2)}) {
+        switch (files.askToSave(nr)) {
+        case PlaylistFiles::Unsaved::GoOn:
+            continue;
+        case PlaylistFiles::Unsaved::Stay:
+            return false;
+        case PlaylistFiles::Unsaved::SaveFailed:
+            // A playlist that could not be written keeps the program open:
+            // the failure shows in the status line and nothing is lost.
+            emit closingSaveFailed();
+            return false;
+        }
+    }
+    return true;
+}
+
+void KivaCore::keepChangedPlaylists()
+{
+    QStringList notes;
+    for (int16_t nr : {int16_t(1), int16_t(2)}) {
+        if (!playlists.changed(nr))
+            continue;
+        const QString list = QStringLiteral("Playliste ") + QString::number(nr);
+        QString text;
+        const QString copy = files.saveRecoveryCopy(settings_.folder(), nr, text);
+        if (copy.isEmpty())
+            notes << QStringLiteral("Fehler: Die ungespeicherten Änderungen der ") + list
+                         + QStringLiteral(" konnten beim Sitzungsende nicht gesichert werden (") + text
+                         + QLatin1Char(')');
+        else
+            notes << QStringLiteral("Die ungespeicherten Änderungen der ") + list
+                         + QStringLiteral(" wurden beim Sitzungsende gesichert in \"") + copy + QLatin1Char('"');
+    }
+    recoveryNote_ = notes.join(QStringLiteral(" - "));
 }
 
 void KivaCore::removeTrayIcon()

@@ -104,8 +104,12 @@ public:
     QStringList musicRoots{QString()};
 
     // Shuts the computer down and powers it off: the end of the sleep mode
-    // and of list 2 when asked for.
+    // and of list 2 when asked for. A refusal shows in the status line.
     void ShutdownComputer();
+
+    // "Playliste erstellen": playlist 1 built anew from the music folders,
+    // once the user has had the chance to keep priorities and changes.
+    void createPlaylist();
 
     // Reads the player path again and splits the directory text.
     void FuncSetEnv();
@@ -142,10 +146,15 @@ public:
 
     // The closing steps, in order.
     void saveSessionSettings(const QPoint &windowPosition);
-    // Asks about a changed playlist 1 and saves it; false when the program
-    // must stay open (the user cancelled, or the playlist could not be
-    // written).
+    // Asks about a changed playlist 1, then a changed playlist 2, and saves
+    // them; false when the program must stay open (the user cancelled, or a
+    // playlist could not be written).
     bool askToSaveChangedPlaylist();
+    // At the end of the session, with nobody to ask: each changed playlist
+    // is written to a recovery copy beside the settings file, never over
+    // its own file, and the next start names the copies (saveSessionSettings
+    // stores where they are).
+    void keepChangedPlaylists();
     void removeTrayIcon();
     void closePlayer();
     void startPendingUpdater();
@@ -177,6 +186,7 @@ private:
     std::future<PlaylistRead> readOf(int nr, const QString &fileName);
     // Starts the player at path; false with the reason when none answers.
     bool startPlayer(const QString &path, QString &reason);
+    void powerOffRefused(const QString &reason);
 
     // Which values the run has: read by the start-up sequence or set since.
     // The closing steps write only those, so that a start-up that failed
@@ -199,6 +209,11 @@ private:
     QString playlistFile2AtStart_;
     QString musicDirectoriesAtStart_;
     QString startStatus_;
+    // What the start-up found wrong with the stored colour preset.
+    QString presetProblem_;
+    // Where the end of the session put unsaved playlists; stored with the
+    // session's settings.
+    QString recoveryNote_;
 
     struct ReadAhead {
         QString fileName;

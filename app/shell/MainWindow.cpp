@@ -12,6 +12,7 @@
 #include "appearance/WindowColors.h"
 #include "platform/Dialogs.h"
 #include "platform/ProgramEnvironment.h"
+#include "platform/SessionEnd.h"
 #include "platform/SettingsStore.h"
 #include "platform/TrayIcon.h"
 #include "playlist/SongListView.h"
@@ -524,6 +525,11 @@ void KivaMP3PlayerMain::bindLists()
                 if (current.isValid())
                     FPlaylist->scrollTo(current);
             });
+    // Shift with an arrow or a click extends from the entry the program chose.
+    connect(&lists, &Playlists::songSelected, FPlaylist, [this](int nr, int row) {
+        if (nr == 1)
+            FPlaylist->selectAlone(row);
+    });
 
     // The user's choice of an entry names its path in the status line.
     connect(FPlaylist, &QListView::clicked, this, [this] { ShowSelectedPriority(); });
@@ -559,16 +565,16 @@ void KivaMP3PlayerMain::connectCommands()
 {
     PlaylistBuilder &builder = core_.builder;
     PlaylistFiles &files = core_.files;
-    connect(BCreateList, &SkinControl::Click, this, [this, &builder] { builder.CreatePlaylist(core_.musicRoots); });
+    connect(BCreateList, &SkinControl::Click, &core_, &KivaCore::createPlaylist);
     connect(BUpdateList, &SkinControl::Click, this, [this, &builder] { builder.UpdatePlaylist(core_.musicRoots); });
     connect(BPLOpen, &SkinControl::Click, this, [this, &files] {
         files.OpenPlaylist(1);
         FPlaylist->setFocus();
     });
     connect(MenuDateiOpenPlaylist, &QAction::triggered, this, [&files] { files.OpenPlaylist(1); });
-    connect(BPLSave, &SkinControl::Click, this, [&files] { files.SavePlaylist1(); });
-    connect(MenuDateiSavePlaylist, &QAction::triggered, this, [&files] { files.SavePlaylist1(); });
-    connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylist1As(); });
+    connect(BPLSave, &SkinControl::Click, this, [&files] { files.SavePlaylist(1); });
+    connect(MenuDateiSavePlaylist, &QAction::triggered, this, [&files] { files.SavePlaylist(1); });
+    connect(MenuDateiPlaylistSaveAs, &QAction::triggered, this, [&files] { files.SavePlaylistAs(1); });
     connect(MenuDateiBeenden, &QAction::triggered, this, &QWidget::close);
     connect(BReportPrio, &SkinControl::Click, this, [this] { core_.prioReport.run(); });
     connect(BReportBitrate, &SkinControl::Click, this, [this] { core_.bitrateReport.run(); });
@@ -593,6 +599,9 @@ void KivaMP3PlayerMain::connectCommands()
 
 void KivaMP3PlayerMain::connectTray()
 {
+    // A logout, SIGTERM (the power-off sends it) or SIGINT saves like a
+    // normal close, without asking.
+    connect(core_.platform().sessionEnd, &platform::SessionEnd::ending, this, &KivaMP3PlayerMain::endSession);
     connect(MenuPopRestore, &QAction::triggered, this, [this] { restoreFromTray(); });
     connect(MenuPopExit, &QAction::triggered, this, &QWidget::close);
     // A failed save stopped the closing: its reason must not stay hidden.
@@ -706,12 +715,28 @@ bool KivaMP3PlayerMain::unload()
     core_.saveSessionSettings(pos());
     if (!core_.askToSaveChangedPlaylist())
         return false;
+    // The session may have ended while the question was open.
+    if (!unloaded_)
+        finishClosing();
+    return true;
+}
+
+void KivaMP3PlayerMain::endSession()
+{
+    if (unloaded_)
+        return;
+    core_.keepChangedPlaylists();
+    core_.saveSessionSettings(pos());
+    finishClosing();
+}
+
+void KivaMP3PlayerMain::finishClosing()
+{
     core_.removeTrayIcon();
     core_.closePlayer();
     core_.startPendingUpdater();
     unloaded_ = true;
     core_.endProgram();
-    return true;
 }
 
 void KivaMP3PlayerMain::closeEvent(QCloseEvent *event)

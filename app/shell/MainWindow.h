@@ -134,6 +134,9 @@ public:
     KivaMP3Settings *showSettings() { return windows_.showSettings(); }
     // The closing steps; false when the user chose to stay.
     bool unload();
+    // The closing steps at the end of the session, without a question:
+    // changed playlists go to recovery copies.
+    void endSession();
     // Normal, in front, focus in the playlist: the way back from the tray.
     void restoreFromTray();
     // Hides the window to the tray, when there is a tray to come back from.
@@ -159,6 +162,8 @@ private:
     void connectCommands();
     void connectTray();
     void openSettingsForFirstRun();
+    // The closing steps after the playlists have been seen to.
+    void finishClosing();
     // At the place stored when the program last ended, on a screen that
     // exists now; where the window manager likes without one.
     void placeWhereItWas();

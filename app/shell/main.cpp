@@ -30,6 +30,9 @@ int main(int argc, char **argv)
     if (!program.window)
         return 1;
     real.dialogs().setParent(program.window.get());
+    // From here on SIGTERM, SIGHUP, SIGINT and the end of the desktop
+    // session run the closing steps without a question.
+    real.sessionEnd().watch();
     QObject::connect(program.core.get(), &kiva::KivaCore::endRequested, &app, [] { QCoreApplication::exit(0); });
     return app.exec();
 }

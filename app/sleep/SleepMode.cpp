@@ -35,6 +35,7 @@ void SleepMode::showRemaining(int minutes)
 void SleepMode::FSleepmodeClick(bool on, const QString &timeText)
 {
     checked_ = on;
+    asked_ = false;
     if (!on) {
         SleepElapsed = 0;
         label_.setText(QString());
@@ -75,7 +76,19 @@ void SleepMode::tick()
     }
     SleepElapsed = 0;
     TimerSleepmode.stop();
+    label_.setText(QStringLiteral("Herunterfahren..."));
+    asked_ = true;
     emit shutdownRequested();
+}
+
+void SleepMode::shutdownRefused()
+{
+    if (!asked_)
+        return;
+    asked_ = false;
+    if (checked_)
+        emit checkedChanged(false);
+    FSleepmodeClick(false, SleepTimeText);
 }
 
 } // namespace kiva

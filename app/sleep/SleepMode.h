@@ -43,6 +43,10 @@ public:
     // A time chosen in the time box.
     void FSleepmodeTimeClick(const QString &timeText);
     void tick();
+    // The system refused to switch off: a countdown that asked for it ends,
+    // the box unchecked and the label empty, so that nothing claims the
+    // computer is about to go off.
+    void shutdownRefused();
 
 signals:
     // The check box turned over without the user clicking it.
@@ -54,6 +58,7 @@ private:
 
     TextLine &label_;
     bool checked_ = false;
+    bool asked_ = false; // the countdown asked for the shutdown
 };
 
 } // namespace kiva

@@ -162,8 +162,9 @@ TEST(ColorPresets, DeletingFreesTheNumberAndAppliesTheDefault)
     EXPECT_EQ(p.presets.ActivePresetName, "- Default Preset -");
     EXPECT_EQ(p.presets.ActivePresetNumber, "0");
     EXPECT_EQ(p.value(ColorRole::Text), colorValue(200, 200, 0));
-    // The stored active preset still names the deleted one.
-    EXPECT_EQ(p.stored("Settings", "ActivePreset"), "2");
+    // The stored active preset was the deleted one: the next start loads the
+    // default instead of stand-in colours.
+    EXPECT_EQ(p.stored("Settings", "ActivePreset"), "0");
 
     p.presets.loadEntry(2, "LoadPresetClick");
     EXPECT_EQ(p.status.last(), "Preset \"Drei\" (Preset3) wurde geladen");

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -127,7 +128,10 @@ protected:
     void configured()
     {
         player = dir.write("bin/player", "#!/bin/sh\n");
-        picture = dir.write("bild.png", "not really a picture");
+        picture = dir.file("bild.png");
+        QImage small(4, 3, QImage::Format_RGB32);
+        small.fill(Qt::darkBlue);
+        small.save(picture);
         set("WinampPath", player);
         set("BGImagePath", picture);
         set("UserMP3Directory", "/musik/a\r\n/musik/b");
@@ -357,6 +361,80 @@ TEST_F(SettingsWindowTest, SaveIsRefusedForAMissingFile)
         ASSERT_TRUE(window);
         EXPECT_TRUE(window->isVisible());
     }
+}
+
+// A PNG file that claims a picture of width x height pixels, without them.
+QByteArray pngHeader(uint32_t width, uint32_t height)
+{
+    const auto crc32 = [](const QByteArray &bytes) {
+        uint32_t crc = 0xffffffffu;
+        for (char byte : bytes) {
+            crc ^= uint8_t(byte);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto big = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[i] = char((v >> (24 - 8 * i)) & 0xff);
+        return b;
+    };
+    const auto chunk = [&](const QByteArray &type, const QByteArray &data) {
+        return big(uint32_t(data.size())) + type + data + big(crc32(type + data));
+    };
+    // 8 bits, RGB, no interlace.
+    const QByteArray header = big(width) + big(height) + QByteArray("\x08\x02\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", {}) + chunk("IEND", {});
+}
+
+// A picture that would not show is refused with the reason, in the window,
+// which stays open; nothing is stored or handed over.
+TEST_F(SettingsWindowTest, SaveIsRefusedForAPictureThatCannotShow)
+{
+    configured();
+    const struct {
+        const char *name;
+        QString picture;
+        QString reason;
+    } cases[] = {
+        {"text under a picture's name", dir.write("text.png", "not really a picture"),
+         "kein Bild, das das Programm lesen kann"},
+        {"a picture cut off", dir.write("halb.png", pngHeader(4, 3)), "Die Bilddaten sind beschädigt"},
+        {"no picture at all", dir.write("text.xyz", "plain words"), "kein Bild, das das Programm lesen kann"},
+        {"too large to decode", dir.write("riesig.png", pngHeader(40000, 40000)), "zu groß (40000 x 40000 Pixel)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.messages.clear();
+        store.writes.clear();
+        KivaMP3Settings &w = open();
+        w.FBGImagePath->setText(c.picture);
+        w.BSaveAndClose->click();
+        settle();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(w.FStatus->text().startsWith("Hintergrundbild kann nicht angezeigt werden: "))
+            << w.FStatus->text().toStdString();
+        EXPECT_TRUE(w.FStatus->text().contains(c.reason)) << w.FStatus->text().toStdString();
+        EXPECT_EQ(dialogs.messageTexts(), QStringList{w.FStatus->text()});
+        EXPECT_TRUE(store.writes.isEmpty());
+        EXPECT_FALSE(handedOver());
+
+        // Chosen with the browse button, the window says the same at once.
+        w.FStatus->clear();
+        dialogs.files = {c.picture};
+        w.BBrowseBGImage->click();
+        EXPECT_TRUE(w.FStatus->text().contains(c.reason)) << w.FStatus->text().toStdString();
+    }
+    // A picture that shows is taken.
+    KivaMP3Settings &w = open();
+    dialogs.files = {picture};
+    w.BBrowseBGImage->click();
+    EXPECT_EQ(w.FStatus->text(), "");
+    w.BSaveAndClose->click();
+    EXPECT_TRUE(handedOver());
 }
 
 TEST_F(SettingsWindowTest, SaveStoresDecimalTextInOrderAndHandsOver)

@@ -256,6 +256,11 @@ TEST(DesktopUse, QtsOwnDialogsSpeakGerman)
     const std::optional<Rect> open = x.findText(*main, QStringLiteral("Playliste öffnen"));
     ASSERT_TRUE(g && open);
     ASSERT_TRUE(x.click(g->x + open->centerX(), g->y + open->centerY(), 1));
+    // The changed playlist is asked about before a file replaces it.
+    const std::optional<WindowId> again = x.waitForWindowOf(app.pid(), kPromptTitle, kUiMs);
+    ASSERT_TRUE(again.has_value()) << "opening over a changed playlist did not ask";
+    ASSERT_TRUE(waitUntil([&] { return x.textAt(*again, QStringLiteral("Nein")).has_value(); }, kUiMs));
+    ASSERT_TRUE(x.clickText(*again, QStringLiteral("Nein")));
     const std::optional<WindowId> dialog =
         x.waitForWindowOf(app.pid(), QStringLiteral("^Playliste öffnen$"), kUiMs);
     ASSERT_TRUE(dialog.has_value()) << "no file dialog";

@@ -2,7 +2,8 @@
 // main list onto the scrolled second list lands on the row under the
 // pointer; list 2 played to its end with the shutdown box checked asks
 // logind, a stand-in on the session's private system bus, to switch the
-// machine off, and nothing else.
+// machine off, and nothing else; a song of list 1 that ends while an empty
+// or unplayed list 2 is shown with the box checked switches nothing off.
 #include "XSession.h"
 
 #include <QDir>
@@ -25,6 +26,22 @@ QString writeListTwo(const JukeboxHome &home, const QStringList &lines)
         f.write(QFile::encodeName(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     home.writeSettings({{QStringLiteral("Settings/PlaylistFile2"), file}});
     return file;
+}
+
+// Short silent songs of the given names in folder, remembered as list 2.
+QStringList writeSongsOfListTwo(const JukeboxHome &home, const QString &folder, const QStringList &names)
+{
+    QDir().mkpath(folder);
+    QStringList two;
+    for (const QString &name : names) {
+        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".mp3");
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(silentMp3(1.5));
+        two << path + QStringLiteral(":5");
+    }
+    writeListTwo(home, two);
+    return two;
 }
 
 QStringList readLines(const QString &file)
@@ -171,16 +188,7 @@ TEST(SecondPlaylist, ListTwoPlayedToItsEndWithTheBoxCheckedAsksLogindToSwitchOff
     kiva::test::PrivateSystemBus &bus = x.systemBus();
     ASSERT_TRUE(bus.startLogind(Logind::Answers));
     JukeboxHome home(x, 2, 30.0);
-    QDir().mkpath(home.root + QStringLiteral("/music2"));
-    QStringList two;
-    for (const QString &name : {QStringLiteral("Abend"), QStringLiteral("Nacht")}) {
-        const QString path = home.root + QStringLiteral("/music2/") + name + QStringLiteral(".mp3");
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(silentMp3(1.5));
-        two << path + QStringLiteral(":5");
-    }
-    writeListTwo(home, two);
+    writeSongsOfListTwo(home, home.root + QStringLiteral("/music2"), {QStringLiteral("Abend"), QStringLiteral("Nacht")});
 
     Jukebox app(x, home, {});
     ASSERT_TRUE(app.started());
@@ -208,6 +216,46 @@ TEST(SecondPlaylist, ListTwoPlayedToItsEndWithTheBoxCheckedAsksLogindToSwitchOff
         << joined(calls);
     EXPECT_EQ(bus.systemctlCalls(), QStringList()) << joined(bus.systemctlCalls());
     EXPECT_TRUE(app.running());
+}
+
+TEST(SecondPlaylist, AListOneSongEndingBesideAnEmptyOrUnplayedListTwoNeverSwitchesOff)
+{
+    struct Case {
+        const char *name;
+        QStringList two; // the names of list 2's songs
+    };
+    const Case cases[] = {
+        {"list 2 empty", {}},
+        {"list 2 never played", {QStringLiteral("Abend")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        XSession x(true);
+        ASSERT_EQ(x.error().toStdString(), "");
+        kiva::test::PrivateSystemBus &bus = x.systemBus();
+        ASSERT_TRUE(bus.startLogind(Logind::Answers));
+        // "play" starts the second song of list 1 at the first tick; it
+        // lasts long enough to show the second window and check its box.
+        JukeboxHome home(x, 2, 12.0);
+        if (!c.two.isEmpty())
+            writeSongsOfListTwo(home, home.root + QStringLiteral("/music2"), c.two);
+        Jukebox app(x, home, {QStringLiteral("play")});
+        ASSERT_TRUE(app.started());
+        PlayerProbe player(home.socketPath());
+        ASSERT_TRUE(waitUntil([&] { return playingSong(player).endsWith(QLatin1String("Song 02.mp3")); }, kStartMs))
+            << "list 1 does not play";
+        const std::optional<Windows> shown = showSecondWindow(x, app);
+        ASSERT_TRUE(shown.has_value());
+        ASSERT_TRUE(x.clickText(shown->second, QStringLiteral("PC herunterfahren bei Playlist Ende")));
+
+        // The song of list 1 ends: list 2 is active, and the program stops.
+        const QString ended = QStringLiteral("Playlistende erreicht");
+        ASSERT_TRUE(waitUntil([&] { return x.textAt(shown->main, ended).has_value(); }, 30000))
+            << "the end of the list was never reported";
+        EXPECT_EQ(bus.logindCalls(), QStringList()) << joined(bus.logindCalls());
+        EXPECT_EQ(bus.systemctlCalls(), QStringList()) << joined(bus.systemctlCalls());
+        EXPECT_TRUE(app.running());
+    }
 }
 
 } // namespace

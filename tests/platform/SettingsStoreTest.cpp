@@ -24,6 +24,8 @@ TEST(SettingsStore, UserStoreLivesInTheConfigHome)
     home.useAsConfigHome();
     IniSettingsStore store;
     EXPECT_EQ(store.fileName(), home.path() + "/KivaMP3Player/KivaMP3Player.ini");
+    // Recovery copies of the playlists go beside it.
+    EXPECT_EQ(store.folder(), home.path() + "/KivaMP3Player");
     EXPECT_EQ(store.get("Settings", "WinampPath", "0"), "0");
     EXPECT_EQ(store.get("Settings", "DialogLastpath", "/home/x/"), "/home/x/");
     EXPECT_TRUE(store.save("Settings", "WinampPath", "/usr/bin/mpv"));

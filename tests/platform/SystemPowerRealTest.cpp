@@ -27,20 +27,31 @@ TEST(SystemPowerReal, LogindFirstThenSystemctlOneRequestAtATime)
         const char *name;
         std::optional<Logind> logind; // none: nobody owns the name on the bus
         bool holdSystemctl;
+        bool failSystemctl;
         int calls;
         int intervalMs;
         int answerTimeoutMs;
         int logindCalls;
         int systemctlRuns;
+        // What each reported refusal must contain; none reported when empty.
+        QStringList refusals;
     };
+    const QString denied = QStringLiteral("Access denied");
     const Case cases[] = {
-        {"logind switches off", Logind::Answers, false, 1, 0, 10000, 1, 0},
-        {"logind is asked again each time", Logind::Answers, false, 3, 300, 10000, 3, 0},
-        {"logind refuses: nothing more", Logind::Refuses, false, 1, 0, 10000, 1, 0},
-        {"logind never answers", Logind::Silent, false, 1, 0, 300, 1, 1},
-        {"no logind", std::nullopt, false, 1, 0, 10000, 0, 1},
-        {"no logind, each command ends before the next", std::nullopt, false, 3, 500, 10000, 0, 3},
-        {"no logind, the first command still runs", std::nullopt, true, 3, 300, 10000, 0, 1},
+        {"logind switches off", Logind::Answers, false, false, 1, 0, 10000, 1, 0, {}},
+        {"logind is asked again each time", Logind::Answers, false, false, 3, 300, 10000, 3, 0, {}},
+        {"logind refuses: systemctl may still be allowed", Logind::Refuses, false, false, 1, 0, 10000, 1, 1, {}},
+        {"logind refuses and systemctl fails: both reasons", Logind::Refuses, false, true, 1, 0, 10000, 1, 1,
+         {QStringLiteral("logind lehnt ab (Permission denied); systemctl poweroff endete mit Code 1 (Call to "
+                         "PowerOff failed: Access denied)")}},
+        {"logind never answers", Logind::Silent, false, false, 1, 0, 300, 1, 1, {}},
+        {"logind never answers and systemctl fails", Logind::Silent, false, true, 1, 0, 300, 1, 1,
+         {QStringLiteral("logind antwortet nicht")}},
+        {"no logind", std::nullopt, false, false, 1, 0, 10000, 0, 1, {}},
+        {"no logind and systemctl fails, each time", std::nullopt, false, true, 2, 800, 10000, 0, 2,
+         {denied, denied}},
+        {"no logind, each command ends before the next", std::nullopt, false, false, 3, 500, 10000, 0, 3, {}},
+        {"no logind, the first command still runs", std::nullopt, true, false, 3, 300, 10000, 0, 1, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,6 +63,8 @@ TEST(SystemPowerReal, LogindFirstThenSystemctlOneRequestAtATime)
         }
         if (c.holdSystemctl)
             bus.holdSystemctl();
+        if (c.failSystemctl)
+            bus.failSystemctl();
 
         QProcess probe;
         probe.setProcessEnvironment(bus.environment());
@@ -62,13 +75,31 @@ TEST(SystemPowerReal, LogindFirstThenSystemctlOneRequestAtATime)
         QElapsedTimer t;
         t.start();
         ASSERT_TRUE(probe.waitForStarted(10000));
-        while (!probe.canReadLine() && probe.state() == QProcess::Running && t.elapsed() < 30000)
-            probe.waitForReadyRead(100);
-        ASSERT_EQ(probe.readLine().trimmed(), "done") << probe.readAllStandardError().toStdString();
+        QStringList refused;
+        bool done = false;
+        while (!done && t.elapsed() < 30000) {
+            while (probe.canReadLine()) {
+                const QString line = QString::fromUtf8(probe.readLine().trimmed());
+                if (line == QLatin1String("done"))
+                    done = true;
+                else if (line.startsWith(QLatin1String("refused: ")))
+                    refused << line.mid(9);
+                else
+                    ADD_FAILURE() << "unexpected line: " << line.toStdString();
+            }
+            if (!done && probe.state() != QProcess::Running)
+                break;
+            if (!done)
+                probe.waitForReadyRead(100);
+        }
+        ASSERT_TRUE(done) << probe.readAllStandardError().toStdString();
 
         EXPECT_EQ(bus.logindCalls(), QStringList(c.logindCalls, kPowerOff)) << str(bus.logindCalls());
         EXPECT_EQ(bus.systemctlCalls(), QStringList(c.systemctlRuns, QStringLiteral("poweroff")))
             << str(bus.systemctlCalls());
+        ASSERT_EQ(refused.size(), c.refusals.size()) << str(refused);
+        for (qsizetype i = 0; i < refused.size(); ++i)
+            EXPECT_TRUE(refused[i].contains(c.refusals[i])) << refused[i].toStdString();
         bus.releaseSystemctl();
         EXPECT_TRUE(probe.waitForFinished(10000));
         EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();

@@ -1,6 +1,7 @@
 // Runs the real power-off operation against a test's private system bus:
 //   power_off_probe CALLS INTERVAL_MS ANSWER_TIMEOUT_MS LINGER_MS
-// asks CALLS times, INTERVAL_MS apart, waits LINGER_MS and prints "done".
+// asks CALLS times, INTERVAL_MS apart, waits LINGER_MS and prints "done";
+// before that, a line "refused: REASON" for every refusal reported.
 // Refuses to run unless the system bus and systemctl both lie in the
 // temporary directory, so that it can never reach the machine's own.
 #include "platform/SystemPower.h"
@@ -32,6 +33,10 @@ int main(int argc, char **argv)
     const int linger = args[4].toInt();
 
     kiva::platform::LogindPower power(args[3].toInt());
+    power.onRefused([](const QString &reason) {
+        std::printf("refused: %s\n", reason.toUtf8().constData());
+        std::fflush(stdout);
+    });
     int made = 0;
     QTimer ask;
     ask.setInterval(interval);

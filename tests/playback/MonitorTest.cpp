@@ -274,9 +274,12 @@ TEST_F(MonitorTest, SecondListCanShutDownAtItsEnd)
     player.state = State::Stopped;
     monitor.tick();
     EXPECT_EQ(shutdowns, 1);
-    // A system that refused leaves the program running: it asks again.
+    // Asked once: play mode ends, and a system that refused says so
+    // instead of being asked on every tick.
+    EXPECT_EQ(state.PlayMode, 0);
+    EXPECT_EQ(status.text(), "Playlistende erreicht - PC wird heruntergefahren.");
     monitor.tick();
-    EXPECT_EQ(shutdowns, 2);
+    EXPECT_EQ(shutdowns, 1);
 
     // Without the box the end of list 2 only stops.
     state.setShutdownOnPL2End(false);
@@ -284,7 +287,7 @@ TEST_F(MonitorTest, SecondListCanShutDownAtItsEnd)
     monitor.tick();
     EXPECT_EQ(state.PlayMode, 0);
     EXPECT_EQ(status.text(), "Playlistende erreicht - Playmodus gestoppt.");
-    EXPECT_EQ(shutdowns, 2);
+    EXPECT_EQ(shutdowns, 1);
 }
 
 } // namespace
@@ -323,6 +326,108 @@ TEST_F(MonitorTest, PositionKnobHoldsTheMonitorAndJumpsOnRelease)
         EXPECT_EQ(player.positionMs, 120000) << seconds;
         EXPECT_TRUE(monitor.tmrTime.isActive());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The computer goes off only at the real end of list 2: its last entry,
+// started from list 2 and not replaced since. Every other end of a song
+// plays on or stops, and the power double is never asked.
+TEST_F(MonitorTest, OnlyTheRealEndOfListTwoSwitchesOff)
+{
+    using Step = AfterSong::Step;
+    const QStringList one{"/m/a/Eins.mp3:5", "/m/a/Zwei.mp3:5"};
+    const QStringList two{"/m/b/X.mp3:5", "/m/b/Y.mp3:5", "/m/b/Z.mp3:5"};
+    struct Case {
+        const char *name;
+        QStringList second; // list 2; {""} is the empty list
+        std::function<void(KivaCore &)> before; // the box is checked, list 2 active, then this
+        AfterSong after;
+    };
+    const QStringList empty{QString()};
+    const Case cases[] = {
+        {"list 1 plays, list 2 is empty", empty, [](KivaCore &c) { c.transport.PlaySong(0, 1); },
+         {Step::EndOfList, 2, -1}},
+        {"list 1 plays, list 2 never played", {"/m/b/X.mp3:5"}, [](KivaCore &c) { c.transport.PlaySong(0, 1); },
+         {Step::EndOfList, 2, -1}},
+        {"list 2's last entry", two, [](KivaCore &c) { c.transport.PlaySong(2, 2); }, {Step::PowerOff, 2, 2}},
+        {"list 2's last entry, then a song of list 1", two,
+         [](KivaCore &c) {
+             c.transport.PlaySong(2, 2);
+             c.transport.PlaySong(1, 1);
+         },
+         {Step::EndOfList, 2, -1}},
+        {"list 2 not at its end", two, [](KivaCore &c) { c.transport.PlaySong(1, 2); }, {Step::Play, 2, 2}},
+        {"list 2 replaced by a shorter file", two,
+         [](KivaCore &c) {
+             c.transport.PlaySong(2, 2);
+             c.playlists.showPlaylist({QString(), {}, -1, {}, {"/m/c/Kurz.mp3:5"}, {"Kurz"}, 0}, true, 2);
+         },
+         {Step::EndOfList, 2, -1}},
+        {"the last entry deleted while it plays", two,
+         [](KivaCore &c) {
+             c.transport.PlaySong(2, 2);
+             c.playlists.SelectSong(0, 2);
+             c.playlist2.deleteSelected();
+         },
+         {Step::Play, 2, 1}},
+        {"an entry dropped above the last one", two,
+         [](KivaCore &c) {
+             c.transport.PlaySong(2, 2);
+             AddDragDropToPL2(c.playlists, "1. Eins", 0, 1);
+         },
+         {Step::PowerOff, 2, 3}},
+        {"an entry dropped below the last one", two,
+         [](KivaCore &c) {
+             c.transport.PlaySong(2, 2);
+             AddDragDropToPL2(c.playlists, "1. Eins", 9, 1);
+         },
+         {Step::Play, 2, 3}},
+        {"list 1 active again", two,
+         [](KivaCore &c) {
+             c.transport.PlaySong(2, 2);
+             c.playlists.setActiveList(1);
+         },
+         {Step::Play, 1, 1}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setList1(one);
+        lists.SongList2 = c.second;
+        lists.FuncDisplayPlaylist(true, 2);
+        state.CurrentIndex1 = 0;
+        state.CurrentIndex2 = 0;
+        state.PlayingList = 0;
+        state.setShutdownOnPL2End(true);
+        lists.setActiveList(2);
+        c.before(core);
+        const AfterSong decided = decideAfterSong(lists, state);
+        EXPECT_EQ(decided, c.after) << "step " << int(decided.step) << ", list " << decided.list << ", entry "
+                                    << decided.index;
+
+        // The monitor acts on the same decision when the song ends.
+        const int before = shutdowns;
+        state.PlayMode = 1;
+        player.state = State::Stopped;
+        monitor.tick();
+        EXPECT_EQ(shutdowns - before, c.after.step == Step::PowerOff ? 1 : 0);
+        if (c.after.step == Step::Play) {
+            EXPECT_EQ(c.after.list == 1 ? state.CurrentIndex1 : state.CurrentIndex2, c.after.index);
+            EXPECT_EQ(state.PlayingList, c.after.list);
+        } else {
+            EXPECT_EQ(state.PlayMode, 0);
+        }
+    }
+
+    // Without the box the end of list 2 only stops; with shuffle the draw decides.
+    state.setShutdownOnPL2End(false);
+    lists.setActiveList(2);
+    transport.PlaySong(2, 2);
+    EXPECT_EQ(decideAfterSong(lists, state), (AfterSong{Step::EndOfList, 2, -1}));
+    state.ShuffleStatus = true;
+    EXPECT_EQ(decideAfterSong(lists, state).step, Step::Draw);
 }
 
 } // namespace

@@ -204,24 +204,24 @@ TEST_F(PlaylistFilesTest, SaveCommandUsesTheOwnFileOrAsksForOne)
 {
     lists.SongList = {"/musik/x/Eins.mp3:5"};
 
-    // No file yet and a cancelled dialog: nothing written, yet the list no
-    // longer counts as changed.
+    // No file yet and a cancelled dialog: nothing written, and the list
+    // still counts as changed, so that closing asks about it.
     lists.PlaylistChanged = true;
-    EXPECT_EQ(files.SavePlaylist1(), PlaylistFiles::SaveOutcome::Cancelled);
+    EXPECT_EQ(files.SavePlaylist(1), PlaylistFiles::SaveOutcome::Cancelled);
     EXPECT_EQ(status.text(), "Abbruch durch User!");
-    EXPECT_FALSE(lists.PlaylistChanged);
+    EXPECT_TRUE(lists.PlaylistChanged);
 
     const QString target = dir.file("eins.txt");
     dialogs.files.push_back(target);
     lists.PlaylistChanged = true;
-    EXPECT_EQ(files.SavePlaylist1(), PlaylistFiles::SaveOutcome::Saved);
+    EXPECT_EQ(files.SavePlaylist(1), PlaylistFiles::SaveOutcome::Saved);
     EXPECT_EQ(fileName1.text(), target);
     EXPECT_FALSE(lists.PlaylistChanged);
 
     // Now the own file is written without a dialog.
     lists.SongList << "/musik/x/Zwei.mp3:2";
     lists.PlaylistChanged = true;
-    EXPECT_EQ(files.SavePlaylist1(), PlaylistFiles::SaveOutcome::Saved);
+    EXPECT_EQ(files.SavePlaylist(1), PlaylistFiles::SaveOutcome::Saved);
     EXPECT_EQ(dialogs.fileRequests.size(), 2u);
     EXPECT_EQ(test::readBytes(target), QByteArray("/musik/x/Eins.mp3:5\r\n/musik/x/Zwei.mp3:2\r\n"));
     EXPECT_EQ(status.text(), "Playliste 1 erfolgreich unter \"" + target + "\" gespeichert!");
@@ -229,7 +229,7 @@ TEST_F(PlaylistFilesTest, SaveCommandUsesTheOwnFileOrAsksForOne)
 
     lists.PlaylistChanged = true;
     dialogs.files.push_back(dir.file("anders.txt"));
-    EXPECT_EQ(files.SavePlaylist1As(), PlaylistFiles::SaveOutcome::Saved);
+    EXPECT_EQ(files.SavePlaylistAs(1), PlaylistFiles::SaveOutcome::Saved);
     EXPECT_EQ(fileName1.text(), dir.file("anders.txt"));
     EXPECT_FALSE(lists.PlaylistChanged);
 }
@@ -260,13 +260,13 @@ TEST_F(PlaylistFilesTest, WriteFailuresAreReportedAndKeepTheOldFile)
         // Through the commands: reported, not recorded, still unsaved.
         fileName1.setText(c.file);
         lists.PlaylistChanged = true;
-        EXPECT_EQ(files.SavePlaylist1(), PlaylistFiles::SaveOutcome::Failed);
+        EXPECT_EQ(files.SavePlaylist(1), PlaylistFiles::SaveOutcome::Failed);
         EXPECT_EQ(status.text(), text);
         EXPECT_TRUE(lists.PlaylistChanged);
 
         fileName1.setText({});
         dialogs.files.push_back(c.file);
-        EXPECT_EQ(files.SavePlaylist1As(), PlaylistFiles::SaveOutcome::Failed);
+        EXPECT_EQ(files.SavePlaylistAs(1), PlaylistFiles::SaveOutcome::Failed);
         EXPECT_EQ(status.text(), text);
         EXPECT_EQ(fileName1.text(), QString());
         EXPECT_EQ(setting("PlaylistFile"), "<none>");
@@ -351,7 +351,7 @@ TEST_F(PlaylistFilesTest, M3uSavingUnderAnM3u8NameWritesM3u8AndSaysPrioritiesSta
     lists.SongList = {"/musik/x/Eins.mp3:2"};
     const QString target = dir.file("fuer andere.m3u8");
     dialogs.files.push_back(target);
-    EXPECT_EQ(files.SavePlaylist1As(), PlaylistFiles::SaveOutcome::Saved);
+    EXPECT_EQ(files.SavePlaylistAs(1), PlaylistFiles::SaveOutcome::Saved);
 
     EXPECT_EQ(test::readBytes(target), QByteArray("#EXTM3U\n#EXTINF:-1,Eins\n/musik/x/Eins.mp3\n"));
     EXPECT_EQ(status.text(), "Playliste 1 erfolgreich unter \"" + target

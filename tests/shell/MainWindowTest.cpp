@@ -517,6 +517,7 @@ TEST_F(MainWindowTest, PriorityChangesAskOnCloseAndAFailedLoadLeavesNothingToSav
     // offered for saving over that file.
     const QString bad = dir.write("kaputt.txt", "/musik/a/Gut.mp3:5\r\nohne Priorität\r\n");
     dialogs.files = {bad};
+    dialogs.answers = {Answer::No}; // the changed priorities may go
     w->BPLOpen->click();
     ASSERT_TRUE(w->FStatus->text().startsWith("Fehler beim Laden")) << w->FStatus->text().toStdString();
     dialogs.messages.clear();
@@ -945,7 +946,13 @@ TEST_F(MainWindowTest, ButtonsAndFileMenuOpenSaveBuildAndUpdate)
     const QString eins = dir.write("musik/A/Eins.mp3", "");
     const QString zwei = dir.write("musik/B/Zwei.mp3", "");
     w->core().musicRoots = {dir.file("musik")};
+    // The list holds a priority of 3: building anew asks first.
+    dialogs.messages.clear();
+    dialogs.answers = {Answer::Yes};
     use("BCreateList");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_TRUE(dialogs.messages[0].text.contains("\"Playliste aktualisieren\""))
+        << dialogs.messages[0].text.toStdString();
     EXPECT_EQ(lists.SongList, QStringList({eins + ":5", zwei + ":5"}));
     lists.SongList[0].back() = QLatin1Char('2');
     const QString drei = dir.write("musik/C/Drei.mp3", "");

@@ -131,6 +131,41 @@ TEST_F(SleepModeTest, UncheckingAndTheCaptionClick)
     EXPECT_EQ(shutdowns, 0);
 }
 
+// While the request is under way the label says so; a refusal ends the
+// sleep mode, and only a refusal of the request the countdown made.
+TEST_F(SleepModeTest, ARefusedShutdownEndsTheCountdownVisibly)
+{
+    struct Case {
+        const char *name;
+        bool asked;       // the countdown reached its end first
+        bool rearmed;     // armed anew before the answer came
+        bool offAfter;    // the sleep mode is off after the refusal
+        const char *label;
+    };
+    const Case cases[] = {
+        {"refused after the countdown asked", true, false, true, ""},
+        {"refused with the countdown still running", false, false, false, "Herunterfahren in 2 min"},
+        {"refused after the user armed it again", true, true, false, "Herunterfahren in 2 min"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        boxShown.clear();
+        sleep.FSleepmodeClick(true, "2 min");
+        if (c.asked) {
+            minutes(2);
+            EXPECT_EQ(label.text(), "Herunterfahren...");
+        }
+        if (c.rearmed)
+            sleep.FSleepmodeClick(true, "2 min");
+        sleep.shutdownRefused();
+        EXPECT_EQ(label.text(), c.label);
+        EXPECT_EQ(sleep.checked(), !c.offAfter);
+        EXPECT_EQ(running(), !c.offAfter);
+        EXPECT_EQ(boxShown, c.offAfter ? std::vector<bool>{false} : std::vector<bool>{});
+        sleep.FSleepmodeClick(false, "2 min");
+    }
+}
+
 TEST(SleepModeTimer, TheTimerDrivesTheCountdown)
 {
     TextLine label;

@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/doubles/FakePlayerWindow.h"
 #include "platform/doubles/FakeTcpClient.h"
+#include "platform/doubles/FakeSessionEnd.h"
 #include "platform/doubles/FakeTrayIcon.h"
 #include "platform/doubles/FixedEnvironment.h"
 #include "platform/doubles/ManualClock.h"
@@ -27,6 +28,7 @@ struct PlatformDoubles {
                    &power,   &tcp,      &downloadTimer, &updateCheckTimer}
     {
         platform.sessionBus = &sessionBus;
+        platform.sessionEnd = &sessionEnd;
     }
 
     platform::ScriptedDialogs dialogs;
@@ -43,6 +45,7 @@ struct PlatformDoubles {
     platform::ManualTicker downloadTimer;
     platform::ManualTicker updateCheckTimer;
     platform::RecordingSessionBus sessionBus;
+    platform::FakeSessionEnd sessionEnd;
     platform::Platform platform;
 };
 

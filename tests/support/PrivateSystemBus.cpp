@@ -76,9 +76,14 @@ PrivateSystemBus::PrivateSystemBus(const QString &dir, QString fakeLogind)
     const QString bin = dir_ + QStringLiteral("/bin");
     const QByteArray calls = QFile::encodeName(dir_ + QStringLiteral("/systemctl.calls"));
     const QByteArray hold = QFile::encodeName(dir_ + QStringLiteral("/systemctl.hold"));
+    const QByteArray fail = QFile::encodeName(dir_ + QStringLiteral("/systemctl.fail"));
     const QByteArray systemctl = "#!/bin/sh\n"
                                  "echo \"$*\" >> '" + calls + "'\n"
-                                 "while [ -e '" + hold + "' ]; do sleep 0.05; done\n";
+                                 "while [ -e '" + hold + "' ]; do sleep 0.05; done\n"
+                                 "if [ -e '" + fail + "' ]; then\n"
+                                 "  echo 'Call to PowerOff failed: Access denied' >&2\n"
+                                 "  exit 1\n"
+                                 "fi\n";
     if (!writeFile(dir_ + QStringLiteral("/bus.conf"), config) || !QDir().mkpath(bin)
         || !writeFile(bin + QStringLiteral("/systemctl"), systemctl,
                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
@@ -130,6 +135,11 @@ void PrivateSystemBus::holdSystemctl()
 void PrivateSystemBus::releaseSystemctl()
 {
     QFile::remove(dir_ + QStringLiteral("/systemctl.hold"));
+}
+
+void PrivateSystemBus::failSystemctl()
+{
+    writeFile(dir_ + QStringLiteral("/systemctl.fail"), {});
 }
 
 QProcessEnvironment PrivateSystemBus::environment(QProcessEnvironment base) const

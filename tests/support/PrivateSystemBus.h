@@ -39,10 +39,14 @@ public:
     QStringList logindCalls() const;
 
     // Every run of the recording systemctl, as its arguments. While held, a
-    // run does not end until released.
+    // run does not end until released. It ends with exit code 0 unless told
+    // to fail.
     QStringList systemctlCalls() const;
     void holdSystemctl();
     void releaseSystemctl();
+    // From now on every run fails, as systemctl does when it may not switch
+    // the machine off: exit code 1 and a line on its error output.
+    void failSystemctl();
 
     // base, with the system bus pointing here and the recording systemctl
     // first on PATH.

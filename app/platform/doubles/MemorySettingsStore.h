@@ -12,6 +12,8 @@ class MemorySettingsStore final : public SettingsStore {
 public:
     QMap<std::pair<QString, QString>, QString> values;
     bool failWrites = false;
+    // The folder a file of the store would lie in; none unless a test gives one.
+    QString folderPath;
     // Writes that reached the store: one per save, saveAll and deleteSection.
     int writes = 0;
 
@@ -51,6 +53,7 @@ public:
         ++writes;
         return true;
     }
+    QString folder() const override { return folderPath; }
     bool has(const QString &section, const QString &key) const
     {
         return values.contains({section, key});
