@@ -77,6 +77,8 @@ void PlaybackMonitor::tick()
         state_.setShuffle(false);
 
     if (reply == platform::PlayerReply::NoPlayer) {
+        // Its playlist went with it.
+        transport_.dropQueued();
         // Without a player every song would "end" at once and the list
         // would run through unheard. Play, Next or Previous start it again.
         if (state_.PlayMode == 1) {
@@ -94,34 +96,94 @@ void PlaybackMonitor::tick()
         return;
     try {
         refreshDisplay();
+        queueAhead();
     } catch (const std::exception &) {
         // The display keeps what it showed; the next tick tries again.
     }
 }
 
-void PlaybackMonitor::endOfSong()
+NextSong PlaybackMonitor::decideNextSong() const
 {
-    if (state_.ShuffleStatus) {
-        transport_.PickRandomSong();
-        return;
-    }
+    using Kind = NextSong::Kind;
+    if (state_.ShuffleStatus)
+        return {Kind::Draw, lists_.activeList(), -1};
     if (lists_.activeList() == 1) {
-        if (state_.CurrentIndex1 < lists_.SongList.size() - 1) {
-            transport_.PlaySong(state_.CurrentIndex1 + 1, 1);
-        } else {
-            state_.PlayMode = 0;
-            status_.setText(kEndOfList);
-        }
-        return;
+        if (state_.CurrentIndex1 < lists_.SongList.size() - 1)
+            return {Kind::Play, 1, state_.CurrentIndex1 + 1};
+        return {Kind::EndOfList, 1, -1};
     }
     const qsizetype last2 = lists_.SongList2.size() - 1;
-    if (state_.ShutdownOnPL2End && state_.CurrentIndex2 >= last2) {
+    if (state_.ShutdownOnPL2End && state_.CurrentIndex2 >= last2)
+        return {Kind::Shutdown, 2, -1};
+    if (state_.CurrentIndex2 < last2)
+        return {Kind::Play, 2, state_.CurrentIndex2 + 1};
+    return {Kind::EndOfList, 2, -1};
+}
+
+void PlaybackMonitor::endOfSong()
+{
+    // A song queued for a player that stopped before it got there.
+    transport_.dropQueued();
+    const NextSong next = decideNextSong();
+    switch (next.kind) {
+    case NextSong::Kind::Draw:
+        transport_.PickRandomSong();
+        break;
+    case NextSong::Kind::Play:
+        transport_.PlaySong(next.index, int16_t(next.list));
+        break;
+    case NextSong::Kind::Shutdown:
         emit shutdownRequested();
-    } else if (state_.CurrentIndex2 < last2) {
-        transport_.PlaySong(state_.CurrentIndex2 + 1, 2);
-    } else {
+        break;
+    case NextSong::Kind::EndOfList:
         state_.PlayMode = 0;
         status_.setText(kEndOfList);
+        break;
+    }
+}
+
+bool PlaybackMonitor::queuedStillHolds() const
+{
+    const Transport::Queued &q = transport_.queued();
+    const QStringList &songs = lists_.songs(q.list);
+    return state_.PlayMode == 1 && q.index < songs.size() && songs.at(q.index) == q.line
+           && basis_.activeList == lists_.activeList() && basis_.shuffle == state_.ShuffleStatus
+           && basis_.current1 == state_.CurrentIndex1 && basis_.current2 == state_.CurrentIndex2
+           && basis_.shutdownOnPL2End == state_.ShutdownOnPL2End;
+}
+
+void PlaybackMonitor::queueAhead()
+{
+    if (transport_.hasQueued()) {
+        if (queuedStillHolds() || !transport_.withdrawQueued())
+            return;
+    }
+    if (state_.PlayMode != 1 || state_.WinampStatus != 1 || (queueHeld_ && queueHeld_()))
+        return;
+    const int32_t pos = winamp_.QueryWinamp(4).toInt32();
+    const int32_t length = winamp_.QueryWinamp(3).toInt32();
+    if (winamp_.lastReply() != platform::PlayerReply::Answered || pos < 0 || length <= 0
+        || qint64(length) * 1000 - pos > kQueueAheadMs)
+        return;
+    basis_ = {lists_.activeList(), state_.ShuffleStatus, state_.CurrentIndex1, state_.CurrentIndex2,
+              state_.ShutdownOnPL2End};
+    // The end of a list and the power-off at the end of list 2 queue nothing:
+    // the end of the song takes them as it always has.
+    const NextSong next = decideNextSong();
+    if (next.kind == NextSong::Kind::Draw)
+        transport_.queueDrawnSong();
+    else if (next.kind == NextSong::Kind::Play)
+        transport_.queueSong(next.index, next.list);
+}
+
+void PlaybackMonitor::redecide()
+{
+    if (!transport_.hasQueued() || !transport_.withdrawQueued())
+        return;
+    try {
+        queueAhead();
+    } catch (const std::exception &) {
+        // The next tick decides.
     }
 }
 

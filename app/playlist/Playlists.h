@@ -88,11 +88,14 @@ public:
     // Positions in list 1 no longer name the songs they named (built,
     // updated, opened, entries deleted).
     void announceList1Reordered() { emit list1Reordered(); }
+    // The entries of list nr changed (any of them, a priority too).
+    void announceSongsChanged(int nr) { emit songsChanged(nr); }
 
 signals:
     void focusRequested(int nr);
     void activeListChanged(int nr);
     void list1Reordered();
+    void songsChanged(int nr);
 
 private:
     const platform::Clock &clock_;

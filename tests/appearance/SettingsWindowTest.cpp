@@ -376,6 +376,8 @@ TEST_F(SettingsWindowTest, SaveStoresDecimalTextInOrderAndHandsOver)
                                 "Settings/UpdateMode=2",
                                 "Settings/UpdateInterval=120",
                                 "Settings/UpdateIntervalRemind=42",
+                                "Settings/LevelLoudness=0",
+                                "Settings/LevelUntaggedSongs=False",
                             }));
     EXPECT_EQ(calls, QStringList({
                          "LoadBGImage " + picture,
@@ -477,7 +479,7 @@ TEST_F(SettingsWindowTest, WorksWithNobodyListening)
     open(alone).BSaveAndClose->click();
     settle();
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(store.writes.size(), 5);
+    EXPECT_EQ(store.writes.size(), 7);
 }
 
 TEST_F(SettingsWindowTest, CancelAndTheTitleBarCloseStoreNothing)

@@ -22,7 +22,7 @@ TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
             seen << QString::number(core.updateSchedule.UpdateInterval) << core.musicRoots.join('|');
     };
 
-    core.settingsSession.announceSaved({player, {}, "/musik/a\r\n/musik/b", {1, 30, 0}});
+    core.settingsSession.announceSaved({player, {}, "/musik/a\r\n/musik/b", {1, 30, 0}, {}});
 
     EXPECT_EQ(core.updateSchedule.UpdateMode, 1);
     EXPECT_EQ(core.updateSchedule.UpdateInterval, 30);
@@ -87,7 +87,7 @@ TEST(Core, APlayerPathIsKeptOnlyOnceAPlayerAnsweredThere)
     const QString notAPlayer = dir.write("bin/true", "#!/bin/sh\nexit 0\n");
     rig.playerWindow.startedProgramExits = true;
 
-    EXPECT_FALSE(core.settingsSession.announceSaved({notAPlayer, {}, "/musik", {}}));
+    EXPECT_FALSE(core.settingsSession.announceSaved({notAPlayer, {}, "/musik", {}, {}}));
     EXPECT_TRUE(core.settingsSession.refusal().startsWith("Fehler: Der Player \"" + notAPlayer + "\""));
     EXPECT_EQ(core.status.text(), core.settingsSession.refusal());
     EXPECT_FALSE(rig.settings.has("Settings", "WinampPath"));
@@ -95,7 +95,7 @@ TEST(Core, APlayerPathIsKeptOnlyOnceAPlayerAnsweredThere)
 
     const QString player = dir.write("bin/player", "#!/bin/sh\n");
     rig.playerWindow.startedProgramExits = false;
-    EXPECT_TRUE(core.settingsSession.announceSaved({player, {}, "/musik", {}}));
+    EXPECT_TRUE(core.settingsSession.announceSaved({player, {}, "/musik", {}, {}}));
     EXPECT_EQ(rig.settings.get("Settings", "WinampPath", {}), player);
     EXPECT_EQ(core.winamp.WinampPath, player);
     EXPECT_EQ(core.status.text(), "Einstellungen gespeichert!");
