@@ -515,17 +515,20 @@ void MpvPlayerWindow::scheduleDelivery()
         return;
     deliveryDue_ = true;
     // From the event loop: the handler may well call this object.
-    QTimer::singleShot(0, context_.get(), [this] {
-        deliveryDue_ = false;
+    QTimer::singleShot(0, context_.get(), [this] { deliverStartedEntries(); });
+}
+
+void MpvPlayerWindow::deliverStartedEntries()
+{
+    deliveryDue_ = false;
+    if (!connection_)
+        return;
+    for (const PlayerEntry entry : connection_->takeStartedEntries()) {
+        if (entryStarted_)
+            entryStarted_(entry);
         if (!connection_)
-            return;
-        for (const PlayerEntry entry : connection_->takeStartedEntries()) {
-            if (entryStarted_)
-                entryStarted_(entry);
-            if (!connection_)
-                break;
-        }
-    });
+            break;
+    }
 }
 
 void MpvPlayerWindow::applySettings(Deadline deadline)

@@ -60,6 +60,7 @@ public:
     PlayerEntry lastAppendedEntry() const override { return lastAppended_; }
     bool removeEntry(PlayerHandle window, PlayerEntry entry) override;
     void setEntryStartedHandler(std::function<void(PlayerEntry)> handler) override;
+    void deliverStartedEntries() override;
     void setLoudness(PlayerHandle window, const Loudness &loudness) override;
 
 private:

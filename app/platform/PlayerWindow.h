@@ -112,6 +112,10 @@ public:
     // by itself at the end of the one before. Runs from the event loop,
     // never inside another call to this object.
     virtual void setEntryStartedHandler(std::function<void(PlayerEntry)> handler) = 0;
+    // Tells the handler at once of starts the player has reported so far,
+    // instead of from the event loop; for a caller outside any call to this
+    // object that acts on what plays (the monitor's tick).
+    virtual void deliverStartedEntries() = 0;
     // How the player levels loudness from now on, also after it was started
     // again or found anew.
     virtual void setLoudness(PlayerHandle window, const Loudness &loudness) = 0;

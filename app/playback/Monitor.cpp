@@ -69,6 +69,10 @@ void PlaybackMonitor::tick()
     // last read, and nothing is started over the song it may still play.
     if (reply != platform::PlayerReply::Unknown)
         state_.setWinampStatus(playState);
+    // A song the player moved on to has started before anything is decided
+    // from the position it changed.
+    if (reply == platform::PlayerReply::Answered)
+        winamp_.DeliverPlayerStarts();
     test2_.setText(QStringLiteral("Winamp Status = ") + QString::number(state_.WinampStatus)
                    + QStringLiteral(" / Playmode = ") + QString::number(state_.PlayMode));
 

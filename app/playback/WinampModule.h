@@ -91,6 +91,8 @@ public:
     {
         player_.setEntryStartedHandler(std::move(handler));
     }
+    // Those starts the player has reported so far, told now.
+    void DeliverPlayerStarts() { player_.deliverStartedEntries(); }
     void setReplayGainCheck(std::function<bool(const QString &path)> check) { hasReplayGain_ = std::move(check); }
     void SendWinampCommand(int32_t commandId);
     WinampValue QueryWinamp(uint8_t code);

@@ -208,6 +208,8 @@ public:
     {
         entryStarted_ = std::move(handler);
     }
+    // The fake tells each start as it happens.
+    void deliverStartedEntries() override {}
     void setLoudness(PlayerHandle window, const Loudness &value) override
     {
         loudness = value;
