@@ -176,10 +176,12 @@ QString replayGainOf(LoudnessMode mode)
     return QStringLiteral("no");
 }
 
-// Levels a song as it plays: towards the same peak within a window of a
-// few seconds, raising quiet songs by up to 26 dB. Written without commas,
-// which would end the option list of the file it is given with.
-const QByteArray kLevellingFilter = "af=lavfi=[dynaudnorm=f=150:g=15:p=0.5:m=20]";
+// Levels a song as it plays: towards the loudness ReplayGain gives tagged
+// songs (-20 dBFS RMS) within a window of about two seconds, raising quiet
+// songs by up to 26 dB and never past the peak; from the song's first
+// moment, without a fade in. Written without commas, which would end the
+// option list of the file it is given with.
+const QByteArray kLevellingFilter = "af=lavfi=[dynaudnorm=f=150:g=15:p=0.95:m=20:r=0.1:b=1]";
 
 } // namespace
 
