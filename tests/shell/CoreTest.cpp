@@ -36,6 +36,22 @@ TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
     EXPECT_EQ(rig.playerWindow.volume, 99);
 }
 
+TEST(Core, TheLoudnessSettingsGoToThePlayerAtStartAndWhenSaved)
+{
+    test::TempDir dir;
+    test::CoreRig rig;
+    KivaCore &core = rig.core;
+    rig.settings.values[{"Settings", "LevelLoudness"}] = "2";
+    rig.settings.values[{"Settings", "LevelUntaggedSongs"}] = "True";
+    core.readPlayerSettings();
+    EXPECT_EQ(rig.playerWindow.loudness, (platform::Loudness{platform::LoudnessMode::Album, true}));
+
+    const QString player = dir.write("bin/player", "#!/bin/sh\n");
+    core.settingsSession.announceSaved({player, {}, "/musik", {}, {platform::LoudnessMode::Off, false}});
+    EXPECT_EQ(rig.playerWindow.loudness, platform::Loudness{});
+    EXPECT_EQ(core.winamp.loudness(), platform::Loudness{});
+}
+
 // Files read ahead while the windows are built are shown only when the
 // settings still name them once the start-up sequence reads them.
 TEST(Core, PlaylistsReadAheadAreShownOnlyWhileTheSettingsNameThem)
