@@ -215,8 +215,9 @@ bool Transport::withdrawQueued()
 {
     if (!hasQueued())
         return true;
-    if (!winamp_.RemoveWinampEntry(queued_.entry) && winamp_.lastReply() == platform::PlayerReply::Answered) {
-        // Started meanwhile (or never there): a start that comes is taken.
+    if (!winamp_.RemoveWinampEntry(queued_.entry) && winamp_.lastReply() != platform::PlayerReply::NoPlayer) {
+        // Started meanwhile, or a player too slow to say: a start that
+        // comes is taken.
         return false;
     }
     queued_ = {};
