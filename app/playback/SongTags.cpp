@@ -13,6 +13,7 @@
 #include <tpropertymap.h>
 
 #include <exception>
+#include <vector>
 
 namespace kiva {
 
@@ -52,38 +53,37 @@ void takeCover(SongTags &tags, const TagLib::ByteVector &data)
     tags.coverSuffix = suffix;
 }
 
+// The front cover, else the first picture.
+template <typename Picture>
+const Picture *frontOrFirst(const std::vector<const Picture *> &pictures)
+{
+    for (const Picture *p : pictures) {
+        if (p->type() == Picture::FrontCover)
+            return p;
+    }
+    return pictures.empty() ? nullptr : pictures.front();
+}
+
 void readMpegCover(SongTags &tags, TagLib::MPEG::File &file)
 {
     TagLib::ID3v2::Tag *id3 = file.ID3v2Tag(false);
     if (!id3)
         return;
-    const TagLib::ID3v2::FrameList frames = id3->frameListMap()["APIC"];
-    const TagLib::ID3v2::AttachedPictureFrame *chosen = nullptr;
-    for (const TagLib::ID3v2::Frame *frame : frames) {
-        const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame);
-        if (!picture)
-            continue;
-        if (!chosen || picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover) {
-            chosen = picture;
-            if (picture->type() == TagLib::ID3v2::AttachedPictureFrame::FrontCover)
-                break;
-        }
+    std::vector<const TagLib::ID3v2::AttachedPictureFrame *> pictures;
+    for (const TagLib::ID3v2::Frame *frame : id3->frameListMap()["APIC"]) {
+        if (const auto *picture = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame *>(frame))
+            pictures.push_back(picture);
     }
-    if (chosen)
+    if (const auto *chosen = frontOrFirst(pictures))
         takeCover(tags, chosen->picture());
 }
 
 void readFlacCover(SongTags &tags, TagLib::FLAC::File &file)
 {
-    const TagLib::FLAC::Picture *chosen = nullptr;
-    for (const TagLib::FLAC::Picture *picture : file.pictureList()) {
-        if (!chosen || picture->type() == TagLib::FLAC::Picture::FrontCover) {
-            chosen = picture;
-            if (picture->type() == TagLib::FLAC::Picture::FrontCover)
-                break;
-        }
-    }
-    if (chosen)
+    std::vector<const TagLib::FLAC::Picture *> pictures;
+    for (const TagLib::FLAC::Picture *picture : file.pictureList())
+        pictures.push_back(picture);
+    if (const auto *chosen = frontOrFirst(pictures))
         takeCover(tags, chosen->data());
 }
 
