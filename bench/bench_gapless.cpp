@@ -2,7 +2,7 @@
 // loud songs play with their loudness levelled: generated tone songs played
 // by the jukebox in play mode into a PulseAudio null sink of this benchmark's
 // own, recorded in real time; next to the same files played as the player's
-// own playlist in the same run.
+// own playlist (at its best: gapless also across sample rates) in the same run.
 //
 // Each song's first half has a pitch of its own and its second half another,
 // so every song and every change is found in the recording by its pitch.
@@ -259,12 +259,12 @@ struct Song {
 // A song of two halves at its own two pitches, at `level` dB, encoded as an
 // MP3 with the encoder's delay and padding in its header.
 std::optional<Song> makeSong(const QString &dir, const QString &name, int index, double f1, double f2,
-                             double halfSeconds, int levelDb)
+                             double halfSeconds, int levelDb, int rate = kRate)
 {
     const QString wav = dir + "/" + name + ".wav";
     const QString mp3 = dir + "/" + name + ".mp3";
     const QString vol = QString::number(levelDb) + "dB";
-    if (!run("sox", {"-n", "-r", "44100", "-c", "2", wav, "synth", QString::number(halfSeconds), "sine",
+    if (!run("sox", {"-n", "-r", QString::number(rate), "-c", "2", wav, "synth", QString::number(halfSeconds), "sine",
                      QString::number(f1), "vol", vol, ":", "synth", QString::number(halfSeconds), "sine",
                      QString::number(f2), "vol", vol})
         || !run("lame", {"--quiet", "-b", "192", wav, mp3}))
@@ -300,13 +300,14 @@ int main(int argc, char **argv)
     qputenv("PULSE_SERVER", pulse.address().toUtf8());
     qputenv("PULSE_CLIENTCONFIG", pulse.clientConfig().toUtf8());
 
-    // Five songs of 2.5 s, ten pitches far enough apart to tell.
+    // Five songs of 2.5 s, ten pitches far enough apart to tell; the third
+    // at 48 kHz among songs at 44.1 kHz, as libraries mix them.
     const int songCount = 5;
     std::vector<Song> songs;
     std::vector<Pitch> pitches;
     for (int k = 0; k < songCount; ++k) {
         const auto song = makeSong(dir.path(), QString("Ton %1").arg(k + 1), k, 300 + 150 * k, 375 + 150 * k,
-                                   1.25, -10);
+                                   1.25, -10, k == 2 ? 48000 : kRate);
         if (!song) {
             std::printf("  the tone songs could not be made: not measured\n");
             return 1;
@@ -336,7 +337,7 @@ int main(int argc, char **argv)
         QProcess mpv;
         mpv.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         mpv.start("mpv", QStringList{"--no-config", "--no-video", "--really-quiet", "--ao=pulse",
-                                     "--audio-fallback-to-null=no"} + files);
+                                     "--audio-fallback-to-null=no", "--gapless-audio=yes"} + files);
         mpv.waitForFinished(60000);
     });
 

@@ -471,6 +471,10 @@ QStringList MpvPlayerWindow::startArguments() const
                      // Stays on the last entry when it ends, but moves on by
                      // itself, without a gap, to an entry queued after it.
                      QStringLiteral("--keep-open=yes"),
+                     // Also between songs of different sample rates: the
+                     // sound output is kept and the next song resampled, where
+                     // reopening it costs a second of silence and more.
+                     QStringLiteral("--gapless-audio=yes"),
                      QStringLiteral("--keep-open-pause=no"),
                      QStringLiteral("--audio-fallback-to-null=yes"),
                      // A user's own mpv.conf must not keep a song from
@@ -538,6 +542,7 @@ void MpvPlayerWindow::applySettings(Deadline deadline)
     // A player found running may have been started with other options.
     // Not waited for: a player that never answers these costs nothing here.
     connection_->post(setProperty("keep-open", QStringLiteral("yes")), deadline);
+    connection_->post(setProperty("gapless-audio", QStringLiteral("yes")), deadline);
     connection_->post(setProperty("replaygain", replayGainOf(loudness_.mode)), deadline);
 }
 

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -164,11 +165,21 @@ TEST_F(RealPlayer, FileNamesReachThePlayerUnchangedAndCannotInjectCommands)
 // that plays cannot. The levelling goes with the file it was asked for.
 TEST_F(RealPlayer, QueuedEntriesAreNamedToldWhenStartedAndTakenBackUntilThen)
 {
-    const PlayerHandle h = startPlayer();
-    ASSERT_NE(h, 0u);
+    // A player left running by an earlier jukebox, started with other options.
+    qint64 pid = 0;
+    ASSERT_TRUE(QProcess::startDetached(kMpv,
+                                        {"--idle=yes", "--no-video", "--no-terminal", "--no-config", "--ao=null",
+                                         "--keep-open=always", "--gapless-audio=weak",
+                                         "--input-ipc-server=" + options.socketPath},
+                                        QString(), &pid));
+    processes.add(pid);
+    PlayerHandle h = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (h = bridge.findWindow(kPlayerWindowClass)) != 0; }, 15000));
     test::RawPlayerClient raw(options.socketPath);
-    // Whatever the player was started with, it now stops after the last entry only.
+    // Found, it now stops after the last entry only, and keeps its sound
+    // output from song to song.
     EXPECT_EQ(raw.get(QStringLiteral("keep-open")).toVariant().toString(), QStringLiteral("true"));
+    EXPECT_EQ(raw.get(QStringLiteral("gapless-audio")).toVariant().toString(), QStringLiteral("true"));
     bridge.setLoudness(h, {LoudnessMode::Track, true});
     EXPECT_EQ(raw.get(QStringLiteral("replaygain")).toString(), QStringLiteral("track"));
 
