@@ -178,8 +178,14 @@ TEST_F(RealPlayer, QueuedEntriesAreNamedToldWhenStartedAndTakenBackUntilThen)
     test::RawPlayerClient raw(options.socketPath);
     // Found, it now stops after the last entry only, and keeps its sound
     // output from song to song.
-    EXPECT_EQ(raw.get(QStringLiteral("keep-open")).toVariant().toString(), QStringLiteral("true"));
-    EXPECT_EQ(raw.get(QStringLiteral("gapless-audio")).toVariant().toString(), QStringLiteral("true"));
+    // (Sent without waiting for the answer: this second client may ask first.)
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return raw.get(QStringLiteral("keep-open")).toVariant().toString() == QLatin1String("true")
+                   && raw.get(QStringLiteral("gapless-audio")).toVariant().toString() == QLatin1String("true");
+        },
+        10000))
+        << raw.get(QStringLiteral("keep-open")).toVariant().toString().toStdString();
     bridge.setLoudness(h, {LoudnessMode::Track, true});
     EXPECT_EQ(raw.get(QStringLiteral("replaygain")).toString(), QStringLiteral("track"));
 
