@@ -164,10 +164,10 @@ void PlaybackMonitor::queueAhead()
     }
     if (state_.PlayMode != 1 || state_.WinampStatus != 1 || (queueHeld_ && queueHeld_()))
         return;
-    const int32_t pos = winamp_.QueryWinamp(4).toInt32();
-    const int32_t length = winamp_.QueryWinamp(3).toInt32();
-    if (winamp_.lastReply() != platform::PlayerReply::Answered || pos < 0 || length <= 0
-        || qint64(length) * 1000 - pos > kQueueAheadMs)
+    // Position and length as this tick's display read them.
+    const int32_t pos = positionMs_;
+    const int32_t length = display_.TrackLength;
+    if (pos < 0 || length <= 0 || qint64(length) * 1000 - pos > kQueueAheadMs)
         return;
     basis_ = {lists_.activeList(), state_.ShuffleStatus, state_.CurrentIndex1, state_.CurrentIndex2,
               state_.ShutdownOnPL2End};
@@ -185,6 +185,10 @@ void PlaybackMonitor::redecide()
     if (!transport_.hasQueued() || !transport_.withdrawQueued())
         return;
     try {
+        // Between ticks the position is read anew.
+        positionMs_ = winamp_.QueryWinamp(4).toInt32();
+        if (winamp_.lastReply() != platform::PlayerReply::Answered)
+            return;
         queueAhead();
     } catch (const std::exception &) {
         // The next tick decides.
@@ -194,6 +198,7 @@ void PlaybackMonitor::redecide()
 void PlaybackMonitor::refreshDisplay()
 {
     const int32_t pos = winamp_.QueryWinamp(4).toInt32();
+    positionMs_ = pos;
     if (pos == -1)
         return;
     bitrate.setText(QString::number(winamp_.QueryWinamp(11).toInt32()) + QStringLiteral(" kbps"));

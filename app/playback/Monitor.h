@@ -109,6 +109,7 @@ private:
     TextLine &status_;
     TextLine &test2_;
     std::function<bool()> queueHeld_;
+    int32_t positionMs_ = -1; // as the display last read it
     // What the queued decision rested on.
     struct Basis {
         int activeList = 1;
