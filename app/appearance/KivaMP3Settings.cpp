@@ -28,6 +28,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kiva {
 
 namespace {
@@ -106,6 +108,7 @@ KivaMP3Settings::KivaMP3Settings(platform::SettingsStore &store, platform::Dialo
         {FWinampPath, QStringLiteral("Vollständiger Pfad zu \"Winamp.exe\"")},
         {FBGImagePath, QStringLiteral("Player Hintergrundbild")},
         {FUserMP3Directory, QStringLiteral("Standard MP3 Verzeichnisse")},
+        {FLoudness, QStringLiteral("Lautstärke angleichen")},
         {LColorType, QStringLiteral("Einstellungen für")},
         {SliderRed, QStringLiteral("Rot")},
         {SliderGreen, QStringLiteral("Grün")},
@@ -206,6 +209,17 @@ QWidget *KivaMP3Settings::buildPathsTab()
     Label16 = label(QStringLiteral("Label16"), QStringLiteral("(mehrere Pfade in Zeilen trennen)"), tab);
     BAddDir = button(QStringLiteral("BAddDir"), QStringLiteral("hinzufügen..."), tab);
     BDelDir = button(QStringLiteral("BDelDir"), QStringLiteral("entfernen..."), tab);
+    LLoudness = label(QStringLiteral("LLoudness"), QStringLiteral("Lautstärke angleichen:"), tab);
+    FLoudness = named(new QComboBox(tab), QStringLiteral("FLoudness"));
+    FLoudness->addItems(LoudnessTexts());
+    LLoudness->setBuddy(FLoudness);
+    FLevelUntagged = named(new QCheckBox(QStringLiteral("Titel ohne ReplayGain-Tags beim Abspielen angleichen"), tab),
+                           QStringLiteral("FLevelUntagged"));
+    auto *loudness = new QHBoxLayout;
+    loudness->addWidget(LLoudness);
+    loudness->addWidget(FLoudness);
+    loudness->addWidget(FLevelUntagged);
+    loudness->addStretch(1);
 
     auto *grid = new QGridLayout(tab);
     grid->addWidget(Label1, 0, 0, 1, 2);
@@ -220,6 +234,7 @@ QWidget *KivaMP3Settings::buildPathsTab()
     grid->addWidget(BAddDir, 6, 1);
     grid->addWidget(BDelDir, 7, 1);
     grid->addWidget(Label16, 9, 0, 1, 2);
+    grid->addLayout(loudness, 10, 0, 1, 2);
     grid->setRowStretch(8, 1);
     grid->setColumnStretch(0, 1);
     return tab;
@@ -366,6 +381,11 @@ void KivaMP3Settings::load()
         FStatus->setText(kFirstSettingsText);
     }
 
+    const platform::Loudness loudness =
+        StoredLoudness(store_.get(keys::LevelLoudness), store_.get(keys::LevelUntaggedSongs));
+    FLoudness->setCurrentIndex(int(loudness.mode));
+    FLevelUntagged->setChecked(loudness.levelUntagged);
+
     showText(FLastUpdateCheck, FormatCheckTime(store_.get(keys::LastUpdateCheck)));
     showText(FNextUpdateCheck, FormatCheckTime(store_.get(keys::NextUpdateCheck)));
     showText(FLastUpdateCheckStatus, store_.get(keys::LastUpdateCheckStatus));
@@ -510,6 +530,9 @@ void KivaMP3Settings::BSaveAndClose_Click()
     UpdateIntervalRemind = RemindDays(FUpdateIntervalRemind->currentText());
 
     const QString directories = userMP3DirectoryText();
+    platform::Loudness loudness;
+    loudness.mode = platform::LoudnessMode(std::clamp(FLoudness->currentIndex(), 0, int(LoudnessTexts().size()) - 1));
+    loudness.levelUntagged = FLevelUntagged->isChecked();
     // The player path is stored by the program once a player answered at it.
     using platform::SettingsValue;
     const bool stored = store_.saveAll({
@@ -518,6 +541,8 @@ void KivaMP3Settings::BSaveAndClose_Click()
         SettingsValue::of(keys::UpdateMode, QString::number(UpdateMode)),
         SettingsValue::of(keys::UpdateInterval, QString::number(UpdateInterval)),
         SettingsValue::of(keys::UpdateIntervalRemind, QString::number(UpdateIntervalRemind)),
+        SettingsValue::of(keys::LevelLoudness, LoudnessModeText(loudness.mode)),
+        SettingsValue::of(keys::LevelUntaggedSongs, platform::flagToText(loudness.levelUntagged)),
     });
     if (!stored) {
         // Nothing is reported as saved that the next start would not find.
@@ -530,7 +555,8 @@ void KivaMP3Settings::BSaveAndClose_Click()
     QPointer<KivaMP3Settings> self(this);
     setEnabled(false);
     const bool taken =
-        session_.announceSaved({player, picture, directories, {UpdateMode, UpdateInterval, UpdateIntervalRemind}});
+        session_.announceSaved({player, picture, directories, {UpdateMode, UpdateInterval, UpdateIntervalRemind},
+                                loudness});
     if (!self)
         return;
     if (taken) {

@@ -70,6 +70,10 @@ public:
     QLabel *Label16 = nullptr;
     QPushButton *BAddDir = nullptr;
     QPushButton *BDelDir = nullptr;
+    // How the player evens out loudness.
+    QLabel *LLoudness = nullptr;
+    QComboBox *FLoudness = nullptr;
+    QCheckBox *FLevelUntagged = nullptr;
 
     // Colours.
     QComboBox *LColorType = nullptr;

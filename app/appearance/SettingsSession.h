@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PlayerWindow.h"
 #include "update/UpdateSchedule.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@ struct SavedSettings {
     QString backgroundImage;  // "" for none
     QString musicDirectories; // as stored: lines separated by CR LF
     UpdateSchedule schedule;
+    platform::Loudness loudness;
 };
 
 // The settings window's side that outlives the window: the announcements

@@ -1,5 +1,7 @@
 #include "SettingsValues.h"
 
+#include "platform/SettingsStore.h"
+
 #include <array>
 #include <utility>
 
@@ -145,6 +147,27 @@ QString AppendDirectoryLine(const QString &stored, const QString &directory)
     if (stored.isEmpty() || stored.endsWith(QStringLiteral("\r\n")))
         return stored + directory;
     return stored + QStringLiteral("\r\n") + directory;
+}
+
+const QStringList &LoudnessTexts()
+{
+    static const QStringList texts{QStringLiteral("Aus"), QStringLiteral("Titel"), QStringLiteral("Album")};
+    return texts;
+}
+
+platform::Loudness StoredLoudness(const QString &mode, const QString &untagged)
+{
+    bool number = false;
+    const int n = mode.trimmed().toInt(&number);
+    platform::Loudness l;
+    l.mode = number && n >= 0 && n < LoudnessTexts().size() ? platform::LoudnessMode(n) : platform::LoudnessMode::Off;
+    l.levelUntagged = platform::textToFlag(untagged).value_or(false);
+    return l;
+}
+
+QString LoudnessModeText(platform::LoudnessMode mode)
+{
+    return QString::number(int(mode));
 }
 
 } // namespace kiva

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PlayerWindow.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -35,5 +37,12 @@ QString DirectoryBoxText(const QString &stored);
 QString DirectoryStoredText(const QString &boxText);
 // Adds a directory as a new line of the stored directory text.
 QString AppendDirectoryLine(const QString &stored, const QString &directory);
+
+// The choices of "Lautstärke angleichen", in the order the window lists
+// them and their stored numbers count.
+const QStringList &LoudnessTexts();
+// The stored loudness settings; a number that names no choice means off.
+platform::Loudness StoredLoudness(const QString &mode, const QString &untagged);
+QString LoudnessModeText(platform::LoudnessMode mode);
 
 } // namespace kiva

@@ -11,7 +11,14 @@
 #include "playlist/SongEntry.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDBusObjectPath>
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +39,38 @@ QString fileUrl(const QString &path)
            + QString::fromLatin1(platform::encodeCodePage(path).toPercentEncoding("/"));
 }
 
+// The cover in the cache, named by its content: each picture is written
+// once, whole or not at all, however many songs carry it.
+QString cachedCover(const SongTags &tags, const QString &folder)
+{
+    if (tags.cover.isEmpty() || folder.isEmpty())
+        return {};
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(tags.cover, QCryptographicHash::Sha256).toHex())
+                         + QLatin1Char('.') + tags.coverSuffix;
+    const QString file = folder + QLatin1Char('/') + name;
+    const QFileInfo there(file);
+    if (there.isFile() && there.size() == tags.cover.size())
+        return file;
+    if (!QDir().mkpath(folder))
+        return {};
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(tags.cover) != tags.cover.size() || !out.commit())
+        return {};
+    return file;
+}
+
+struct TagsAndCover {
+    SongTags tags;
+    QString coverFile;
+};
+
 } // namespace
+
+QString MediaControls::coverCacheFolder()
+{
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? QString() : cache + QStringLiteral("/KivaMP3Player/covers");
+}
 
 MediaControls::MediaControls(Playlists &lists, PlayerState &state, Transport &transport,
                              PlaybackMonitor &monitor, WinampModule &winamp, QObject *parent)
@@ -164,10 +202,22 @@ QVariantMap MediaControls::metadata() const
     m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId())));
     if (track_.index < 0)
         return m;
-    m.insert(QStringLiteral("xesam:title"), track_.name);
+    const SongTags &tags = track_.tags;
+    // Without a title tag the song is called by its file's name.
+    m.insert(QStringLiteral("xesam:title"), tags.title.isEmpty() ? track_.name : tags.title);
     m.insert(QStringLiteral("xesam:url"), fileUrl(track_.path));
-    if (track_.lengthSeconds > 0)
+    if (!tags.artist.isEmpty())
+        m.insert(QStringLiteral("xesam:artist"), QStringList{tags.artist});
+    if (!tags.album.isEmpty())
+        m.insert(QStringLiteral("xesam:album"), tags.album);
+    if (tags.track > 0)
+        m.insert(QStringLiteral("xesam:trackNumber"), tags.track);
+    if (tags.lengthMs > 0)
+        m.insert(QStringLiteral("mpris:length"), qlonglong(tags.lengthMs * 1000));
+    else if (track_.lengthSeconds > 0)
         m.insert(QStringLiteral("mpris:length"), qlonglong(track_.lengthSeconds * kUsPerSecond));
+    if (!track_.coverFile.isEmpty())
+        m.insert(QStringLiteral("mpris:artUrl"), fileUrl(track_.coverFile));
     return m;
 }
 
@@ -237,14 +287,15 @@ QVariantMap MediaControls::playerProperties()
     };
 }
 
-void MediaControls::announce()
+void MediaControls::announceChanges(bool withMetadata)
 {
     if (!bus_)
         return;
     const QVariantMap now = playerProperties();
     QVariantMap changed;
     for (auto it = now.constBegin(); it != now.constEnd(); ++it) {
-        if (announced_.value(it.key()) != it.value())
+        if (announced_.value(it.key()) != it.value()
+            || (withMetadata && it.key() == QLatin1String("Metadata")))
             changed.insert(it.key(), it.value());
     }
     announced_ = now;
@@ -258,7 +309,32 @@ void MediaControls::announce()
 void MediaControls::songStarted(int list, int index, const QString &name)
 {
     const QStringList &songs = lists_.songs(list);
-    track_ = {list, index, name, index < songs.size() ? entryPath(songs.at(index)) : QString(), 0};
+    track_ = {list, index, name, index < songs.size() ? entryPath(songs.at(index)) : QString(), 0, {}, {}};
+    const quint64 start = ++starts_;
+    announceChanges(true);
+    // The file may lie on a slow disk: its tags are read on a thread of
+    // their own, and the sound menu hears of them when they are there.
+    auto *watcher = new QFutureWatcher<TagsAndCover>(this);
+    connect(watcher, &QFutureWatcher<TagsAndCover>::finished, this, [this, watcher, start] {
+        const TagsAndCover read = watcher->result();
+        watcher->deleteLater();
+        tagsRead(start, read.tags, read.coverFile);
+    });
+    watcher->setFuture(QtConcurrent::run([path = track_.path, folder = coverCacheFolder()] {
+        TagsAndCover read;
+        read.tags = readSongTags(path);
+        read.coverFile = cachedCover(read.tags, folder);
+        read.tags.cover.clear(); // written out; not kept in memory
+        return read;
+    }));
+}
+
+void MediaControls::tagsRead(quint64 start, const SongTags &tags, const QString &coverFile)
+{
+    if (start != starts_)
+        return;
+    track_.tags = tags;
+    track_.coverFile = coverFile;
     announce();
 }
 

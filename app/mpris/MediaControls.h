@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/SongTags.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -32,6 +34,10 @@ class MediaControls : public QObject {
 public:
     MediaControls(Playlists &lists, PlayerState &state, Transport &transport, PlaybackMonitor &monitor,
                   WinampModule &winamp, QObject *parent = nullptr);
+
+    // Where embedded covers are written for the sound menu to show: a
+    // folder of the user's cache ($XDG_CACHE_HOME/KivaMP3Player/covers).
+    static QString coverCacheFolder();
 
     // Puts the interfaces on the bus under the player's name, or under a
     // name of this process while another jukebox holds it. False when
@@ -80,10 +86,15 @@ signals:
 private:
     int playState();
     QVariantMap playerProperties();
-    // Tells the bus which player properties differ from the last telling.
-    void announce();
+    // Tells the bus which player properties differ from the last telling;
+    // withMetadata: the metadata also when they look the same (a song that
+    // starts again).
+    void announceChanges(bool withMetadata);
+    void announce() { announceChanges(false); }
     void songStarted(int list, int index, const QString &name);
     void lengthKnown(int seconds);
+    // The tags of the song started as number `start`, read off this thread.
+    void tagsRead(quint64 start, const kiva::SongTags &tags, const QString &coverFile);
 
     Playlists &lists_;
     PlayerState &state_;
@@ -96,8 +107,11 @@ private:
         QString name;
         QString path;
         int lengthSeconds = 0; // 0: not known yet
+        SongTags tags;         // once read
+        QString coverFile;     // the cover in the cache, "" for none
     };
     Track track_;
+    quint64 starts_ = 0; // counts song starts; a late read of an earlier one is dropped
     platform::SessionBus *bus_ = nullptr;
     QVariantMap announced_;
 };

@@ -1,5 +1,6 @@
 #include "MpvPlayerWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -7,6 +8,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -162,6 +166,23 @@ QJsonArray setProperty(const char *name, const QJsonValue &value)
     return QJsonArray{QStringLiteral("set_property"), QLatin1String(name), value};
 }
 
+QString replayGainOf(LoudnessMode mode)
+{
+    switch (mode) {
+    case LoudnessMode::Track: return QStringLiteral("track");
+    case LoudnessMode::Album: return QStringLiteral("album");
+    case LoudnessMode::Off: break;
+    }
+    return QStringLiteral("no");
+}
+
+// Levels a song as it plays: towards the loudness ReplayGain gives tagged
+// songs (-20 dBFS RMS) within a window of about two seconds, raising quiet
+// songs by up to 26 dB and never past the peak; from the song's first
+// moment, without a fade in. Written without commas, which would end the
+// option list of the file it is given with.
+const QByteArray kLevellingFilter = "af=lavfi=[dynaudnorm=f=150:g=15:p=0.95:m=20:r=0.1:b=1]";
+
 } // namespace
 
 QString defaultPlayerSocketPath()
@@ -203,6 +224,16 @@ public:
     bool alive() const { return !broken_; }
     bool stalled() const { return stalled_; }
     bool idleSeen() const { return idleSeen_; }
+    int fd() const { return fd_; }
+
+    // The entries the player started since the last look, oldest first.
+    std::deque<PlayerEntry> takeStartedEntries()
+    {
+        std::deque<PlayerEntry> out;
+        out.swap(started_);
+        return out;
+    }
+    bool hasStartedEntries() const { return !started_.empty(); }
 
     // Sends all commands in one write, then collects their answers; a
     // command not answered by the deadline comes back unanswered.
@@ -258,7 +289,9 @@ public:
     // so that a player flooding events cannot hold the caller.
     void drain()
     {
-        for (int chunk = 0; chunk < 64 && readSome(SteadyClock::now()); ++chunk) {
+        // Bounded in time too: parsing a flood of lines is what takes long.
+        const Deadline until = SteadyClock::now() + std::chrono::milliseconds(50);
+        for (int chunk = 0; chunk < 64 && SteadyClock::now() < until && readSome(SteadyClock::now()); ++chunk) {
         }
     }
 
@@ -383,6 +416,10 @@ private:
         if (event.isString()) {
             if (event.toString() == QLatin1String("idle"))
                 idleSeen_ = true;
+            // A player that floods these is not heard beyond a bound.
+            const QJsonValue entry = object.value(QStringLiteral("playlist_entry_id"));
+            if (event.toString() == QLatin1String("start-file") && entry.isDouble() && started_.size() < 64)
+                started_.push_back(entry.toInteger());
             return;
         }
         // Any answer, even a late one, shows the player takes requests again.
@@ -402,12 +439,14 @@ private:
     bool stalled_ = false;
     bool broken_ = false;
     bool idleSeen_ = false;
+    std::deque<PlayerEntry> started_;
     QByteArray in_;
     int64_t nextId_ = 1;
     std::map<int64_t, Reply> pending_;
 };
 
-MpvPlayerWindow::MpvPlayerWindow(MpvPlayerOptions options) : options_(std::move(options))
+MpvPlayerWindow::MpvPlayerWindow(MpvPlayerOptions options)
+    : options_(std::move(options)), context_(std::make_unique<QObject>())
 {
     if (options_.socketPath.isEmpty())
         options_.socketPath = defaultPlayerSocketPath();
@@ -415,6 +454,7 @@ MpvPlayerWindow::MpvPlayerWindow(MpvPlayerOptions options) : options_(std::move(
 
 MpvPlayerWindow::~MpvPlayerWindow()
 {
+    close();
     if (startedFd_ >= 0)
         ::close(startedFd_);
 }
@@ -428,7 +468,13 @@ QStringList MpvPlayerWindow::startArguments() const
                      QStringLiteral("--no-video"),
                      QStringLiteral("--force-window=no"),
                      QStringLiteral("--no-terminal"),
-                     QStringLiteral("--keep-open=always"),
+                     // Stays on the last entry when it ends, but moves on by
+                     // itself, without a gap, to an entry queued after it.
+                     QStringLiteral("--keep-open=yes"),
+                     // Also between songs of different sample rates: the
+                     // sound output is kept and the next song resampled, where
+                     // reopening it costs a second of silence and more.
+                     QStringLiteral("--gapless-audio=yes"),
                      QStringLiteral("--keep-open-pause=no"),
                      QStringLiteral("--audio-fallback-to-null=yes"),
                      // A user's own mpv.conf must not keep a song from
@@ -445,8 +491,106 @@ QStringList MpvPlayerWindow::startArguments() const
 
 void MpvPlayerWindow::close()
 {
+    notifier_.reset(); // before its descriptor closes
     connection_.reset();
     handle_ = 0;
+    deliveryDue_ = false;
+}
+
+void MpvPlayerWindow::watch()
+{
+    // Without an event loop the starts are still told after the next call.
+    if (!QCoreApplication::instance())
+        return;
+    notifier_ = std::make_unique<QSocketNotifier>(connection_->fd(), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, context_.get(), [this] {
+        if (!connection_)
+            return;
+        connection_->drain();
+        // A closed connection stays readable; the next call notices it.
+        if (!connection_->alive())
+            notifier_->setEnabled(false);
+        scheduleDelivery();
+    });
+}
+
+void MpvPlayerWindow::scheduleDelivery()
+{
+    if (deliveryDue_ || !entryStarted_ || !connection_ || !connection_->hasStartedEntries()
+        || !QCoreApplication::instance())
+        return;
+    deliveryDue_ = true;
+    // From the event loop: the handler may well call this object.
+    QTimer::singleShot(0, context_.get(), [this] { deliverStartedEntries(); });
+}
+
+void MpvPlayerWindow::deliverStartedEntries()
+{
+    deliveryDue_ = false;
+    if (!connection_)
+        return;
+    for (const PlayerEntry entry : connection_->takeStartedEntries()) {
+        if (entryStarted_)
+            entryStarted_(entry);
+        if (!connection_)
+            break;
+    }
+}
+
+void MpvPlayerWindow::applySettings(Deadline deadline)
+{
+    // A player found running may have been started with other options.
+    // Not waited for: a player that never answers these costs nothing here.
+    connection_->post(setProperty("keep-open", QStringLiteral("yes")), deadline);
+    connection_->post(setProperty("gapless-audio", QStringLiteral("yes")), deadline);
+    connection_->post(setProperty("replaygain", replayGainOf(loudness_.mode)), deadline);
+}
+
+void MpvPlayerWindow::setEntryStartedHandler(std::function<void(PlayerEntry)> handler)
+{
+    entryStarted_ = std::move(handler);
+}
+
+void MpvPlayerWindow::setLoudness(PlayerHandle window, const Loudness &loudness)
+{
+    loudness_ = loudness;
+    if (!usable(window))
+        return;
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    connection_->call({setProperty("replaygain", replayGainOf(loudness_.mode))}, deadline);
+    settle();
+}
+
+bool MpvPlayerWindow::removeEntry(PlayerHandle window, PlayerEntry entry)
+{
+    if (entry <= 0 || !usable(window))
+        return false;
+    const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
+    const Reply count = connection_->call({getProperty("playlist-count")}, deadline)[0];
+    if (!count.isNumber()) {
+        settle();
+        return false;
+    }
+    // A queued entry is one of the last: only they are looked at, however
+    // long the playlist has grown.
+    const int32_t n = clampToInt32(count.data.toDouble());
+    const int32_t first = std::max(0, n - 8);
+    std::vector<QJsonArray> asks{getProperty("playlist-playing-pos")};
+    for (int32_t i = first; i < n; ++i)
+        asks.push_back(QJsonArray{QStringLiteral("get_property"), QStringLiteral("playlist/%1/id").arg(i)});
+    const std::vector<Reply> r = connection_->call(asks, deadline);
+    const int32_t playing = r[0].isNumber() ? clampToInt32(r[0].data.toDouble()) : -1;
+    bool removed = false;
+    for (size_t k = 1; k < r.size(); ++k) {
+        const int32_t index = first + int32_t(k - 1);
+        if (!r[k].isNumber() || r[k].data.toInteger() != entry)
+            continue;
+        if (index != playing)
+            removed = connection_->call({QJsonArray{QStringLiteral("playlist-remove"), index}}, deadline)[0].success;
+        break;
+    }
+    settle();
+    return removed;
 }
 
 PlayerHandle MpvPlayerWindow::findWindow(const QString &)
@@ -486,8 +630,12 @@ PlayerHandle MpvPlayerWindow::findWindow(const QString &)
     }
     if (static_cast<PlayerHandle>(pid) != handle_)
         rememberedEntry_ = -1;
+    close();
     connection_ = std::move(connection);
     handle_ = static_cast<PlayerHandle>(pid);
+    applySettings(deadline);
+    watch();
+    scheduleDelivery();
     return handle_;
 }
 
@@ -510,6 +658,7 @@ void MpvPlayerWindow::settle()
         return;
     }
     lastReply_ = connection_->stalled() ? PlayerReply::Unknown : PlayerReply::Answered;
+    scheduleDelivery();
 }
 
 int32_t MpvPlayerWindow::sendMessage(PlayerHandle window, uint32_t message, int32_t wParam, int32_t lParam)
@@ -612,6 +761,7 @@ int32_t MpvPlayerWindow::request(int32_t wParam, int32_t lParam)
 
 int32_t MpvPlayerWindow::sendCopyData(PlayerHandle window, const CopyDataRecord &record)
 {
+    lastAppended_ = 0;
     if (!usable(window) || record.dwData != kCopyDataAppendFile)
         return 0;
     // The receiver reads a C string: up to the first NUL within cbData.
@@ -622,8 +772,14 @@ int32_t MpvPlayerWindow::sendCopyData(PlayerHandle window, const CopyDataRecord 
     const Deadline deadline = SteadyClock::now() + std::chrono::milliseconds(options_.requestTimeoutMs);
     // The name travels as one JSON string of the command array: nothing in
     // it is parsed as a command or an option.
+    // The filter goes with this one file only; the player drops it when
+    // the file ends.
+    const bool level = loudness_.levelUntagged && (loudness_.mode == LoudnessMode::Off || record.untagged);
+    const QByteArray options = level ? ",\"" + kLevellingFilter + "\"" : QByteArray();
     const Reply r = connection_->callText(
-        {"[\"loadfile\"," + jsonStringOfBytes(bytes) + ",\"append\"]"}, deadline)[0];
+        {"[\"loadfile\"," + jsonStringOfBytes(bytes) + ",\"append\"" + options + "]"}, deadline)[0];
+    if (r.success)
+        lastAppended_ = r.data.toObject().value(QStringLiteral("playlist_entry_id")).toInteger();
     settle();
     return r.success ? 1 : 0;
 }

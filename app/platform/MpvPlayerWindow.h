@@ -3,7 +3,11 @@
 #include "PlayerWindow.h"
 
 #include <QStringList>
+#include <chrono>
 #include <memory>
+
+class QObject;
+class QSocketNotifier;
 
 namespace kiva::platform {
 
@@ -53,6 +57,11 @@ public:
     void startProgram(const QString &path) override;
     PlayerReply lastReply() const override { return lastReply_; }
     bool startedProgramEnded() override;
+    PlayerEntry lastAppendedEntry() const override { return lastAppended_; }
+    bool removeEntry(PlayerHandle window, PlayerEntry entry) override;
+    void setEntryStartedHandler(std::function<void(PlayerEntry)> handler) override;
+    void deliverStartedEntries() override;
+    void setLoudness(PlayerHandle window, const Loudness &loudness) override;
 
 private:
     class Connection;
@@ -67,6 +76,12 @@ private:
     int32_t playState();
     int32_t currentEntry();
     void close();
+    // Watches the connection for what the player says unasked.
+    void watch();
+    // Tells the handler, from the event loop, of entries the player started.
+    void scheduleDelivery();
+    // The options the jukebox relies on, on a player just found.
+    void applySettings(std::chrono::steady_clock::time_point deadline);
 
     MpvPlayerOptions options_;
     std::unique_ptr<Connection> connection_;
@@ -79,6 +94,12 @@ private:
     PlayerReply lastReply_ = PlayerReply::NoPlayer;
     int startedFd_ = -1;       // watches the end of the last started program
     bool startedGone_ = false;
+    PlayerEntry lastAppended_ = 0;
+    Loudness loudness_;
+    std::function<void(PlayerEntry)> entryStarted_;
+    std::unique_ptr<QObject> context_; // runs the deliveries; gone with this object
+    std::unique_ptr<QSocketNotifier> notifier_;
+    bool deliveryDue_ = false;
 };
 
 } // namespace kiva::platform

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 
 namespace kiva::platform {
@@ -28,6 +29,9 @@ inline const QString kPlayerWindowClass = QStringLiteral("Winamp v1.x");
 struct CopyDataRecord {
     uint32_t dwData = 0;
     QByteArray bytes;
+    // A file whose loudness no tag evens out: levelled as it plays when
+    // the loudness settings ask for that.
+    bool untagged = false;
 
     uint32_t cbData() const { return static_cast<uint32_t>(bytes.size()); }
 };
@@ -52,6 +56,21 @@ private:
 // have answered is unknown, and callers that act on the play state keep
 // what they knew.
 enum class PlayerReply { Answered, NoPlayer, Unknown };
+
+// An entry of the player's own playlist, as the player names it; 0 is none.
+// Unlike a position it stays with its file while entries come and go.
+using PlayerEntry = int64_t;
+
+// How the player evens out the loudness of songs: by their ReplayGain tags
+// (of the song or of its album), and songs without such tags by a filter
+// that levels them as they play.
+enum class LoudnessMode { Off, Track, Album };
+struct Loudness {
+    LoudnessMode mode = LoudnessMode::Off;
+    bool levelUntagged = false;
+
+    bool operator==(const Loudness &) const = default;
+};
 
 // Messages to a handle of 0, to a stale handle or to a player that does not
 // answer in time are lost: sends answer 0, the title is empty; lastReply()
@@ -83,6 +102,23 @@ public:
     // Whether the program the last startProgram started has ended: it will
     // not open a window any more. False while it runs or when none was started.
     virtual bool startedProgramEnded() = 0;
+
+    // The entry the last successful sendCopyData appended; 0 after a failed one.
+    virtual PlayerEntry lastAppendedEntry() const = 0;
+    // Takes an entry out of the player's playlist before it starts. False
+    // when the player does not have it or already plays it.
+    virtual bool removeEntry(PlayerHandle window, PlayerEntry entry) = 0;
+    // Called each time the player starts an entry, also one it moved on to
+    // by itself at the end of the one before. Runs from the event loop,
+    // never inside another call to this object.
+    virtual void setEntryStartedHandler(std::function<void(PlayerEntry)> handler) = 0;
+    // Tells the handler at once of starts the player has reported so far,
+    // instead of from the event loop; for a caller outside any call to this
+    // object that acts on what plays (the monitor's tick).
+    virtual void deliverStartedEntries() = 0;
+    // How the player levels loudness from now on, also after it was started
+    // again or found anew.
+    virtual void setLoudness(PlayerHandle window, const Loudness &loudness) = 0;
 };
 
 } // namespace kiva::platform

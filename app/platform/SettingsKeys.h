@@ -38,6 +38,11 @@ inline constexpr Key WinampPath{kSettings, "WinampPath", kNotSet};
 inline constexpr Key ShuffleStatus{kSettings, "ShuffleStatus", "False"};
 inline constexpr Key CurrentPlaylistPosition{kSettings, "CurrentPlaylistPosition", "0"};
 inline constexpr Key Volume{kSettings, "Volume", "200"};
+// "Lautstärke angleichen": 0 off, 1 by the songs' ReplayGain, 2 by their
+// albums' ReplayGain; and whether songs without those tags are levelled as
+// they play.
+inline constexpr Key LevelLoudness{kSettings, "LevelLoudness", "0"};
+inline constexpr Key LevelUntaggedSongs{kSettings, "LevelUntaggedSongs", "False"};
 // Default: the home directory (platform/Defaults.h).
 inline constexpr Key DialogLastpath{kSettings, "DialogLastpath", nullptr};
 inline constexpr Key BGImagePath{kSettings, "BGImagePath", ""};

@@ -91,6 +91,10 @@ void PlaybackMonitor::tick()
     // last read, and nothing is started over the song it may still play.
     if (reply != platform::PlayerReply::Unknown)
         state_.setWinampStatus(playState);
+    // A song the player moved on to has started before anything is decided
+    // from the position it changed.
+    if (reply == platform::PlayerReply::Answered)
+        winamp_.DeliverPlayerStarts();
     test2_.setText(QStringLiteral("Winamp Status = ") + QString::number(state_.WinampStatus)
                    + QStringLiteral(" / Playmode = ") + QString::number(state_.PlayMode));
 
@@ -99,6 +103,8 @@ void PlaybackMonitor::tick()
         state_.setShuffle(false);
 
     if (reply == platform::PlayerReply::NoPlayer) {
+        // Its playlist went with it.
+        transport_.dropQueued();
         // Without a player every song would "end" at once and the list
         // would run through unheard. Play, Next or Previous start it again.
         if (state_.PlayMode == 1) {
@@ -116,14 +122,22 @@ void PlaybackMonitor::tick()
         return;
     try {
         refreshDisplay();
+        queueAhead();
     } catch (const std::exception &) {
         // The display keeps what it showed; the next tick tries again.
     }
 }
 
+AfterSong PlaybackMonitor::decideNextSong() const
+{
+    return decideAfterSong(lists_, state_);
+}
+
 void PlaybackMonitor::endOfSong()
 {
-    const AfterSong next = decideAfterSong(lists_, state_);
+    // A song queued for a player that stopped before it got there.
+    transport_.dropQueued();
+    const AfterSong next = decideNextSong();
     switch (next.step) {
     case AfterSong::Step::Draw:
         transport_.PickRandomSong();
@@ -144,9 +158,59 @@ void PlaybackMonitor::endOfSong()
     }
 }
 
+bool PlaybackMonitor::queuedStillHolds() const
+{
+    const Transport::Queued &q = transport_.queued();
+    const QStringList &songs = lists_.songs(q.list);
+    return state_.PlayMode == 1 && q.index < songs.size() && songs.at(q.index) == q.line
+           && basis_.activeList == lists_.activeList() && basis_.shuffle == state_.ShuffleStatus
+           && basis_.current1 == state_.CurrentIndex1 && basis_.current2 == state_.CurrentIndex2
+           && basis_.shutdownOnPL2End == state_.ShutdownOnPL2End && basis_.playingList == state_.PlayingList;
+}
+
+void PlaybackMonitor::queueAhead()
+{
+    if (transport_.hasQueued()) {
+        if (queuedStillHolds() || !transport_.withdrawQueued())
+            return;
+    }
+    if (state_.PlayMode != 1 || state_.WinampStatus != 1 || (queueHeld_ && queueHeld_()))
+        return;
+    // Position and length as this tick's display read them.
+    const int32_t pos = positionMs_;
+    const int32_t length = display_.TrackLength;
+    if (pos < 0 || length <= 0 || qint64(length) * 1000 - pos > kQueueAheadMs)
+        return;
+    basis_ = {lists_.activeList(), state_.ShuffleStatus, state_.CurrentIndex1, state_.CurrentIndex2,
+              state_.ShutdownOnPL2End, state_.PlayingList};
+    // The end of a list and the power-off at the end of list 2 queue nothing:
+    // the end of the song takes them as it always has.
+    const AfterSong next = decideNextSong();
+    if (next.step == AfterSong::Step::Draw)
+        transport_.queueDrawnSong();
+    else if (next.step == AfterSong::Step::Play)
+        transport_.queueSong(next.index, next.list);
+}
+
+void PlaybackMonitor::redecide()
+{
+    if (!transport_.hasQueued() || !transport_.withdrawQueued())
+        return;
+    try {
+        // Between ticks the position is read anew.
+        positionMs_ = winamp_.QueryWinamp(4).toInt32();
+        if (winamp_.lastReply() != platform::PlayerReply::Answered)
+            return;
+        queueAhead();
+    } catch (const std::exception &) {
+        // The next tick decides.
+    }
+}
+
 void PlaybackMonitor::refreshDisplay()
 {
     const int32_t pos = winamp_.QueryWinamp(4).toInt32();
+    positionMs_ = pos;
     if (pos == -1)
         return;
     bitrate.setText(QString::number(winamp_.QueryWinamp(11).toInt32()) + QStringLiteral(" kbps"));

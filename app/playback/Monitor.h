@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 namespace kiva {
 
@@ -42,8 +43,14 @@ struct AfterSong {
 // since, and it is list 2's last entry.
 AfterSong decideAfterSong(const Playlists &lists, const PlayerState &state);
 
+// How long before the end of a song the one after it is decided and handed
+// to the player: well over a tick, so that the player has it in time.
+inline constexpr int kQueueAheadMs = 5000;
+
 // The playback monitor: every tick of tmrTime reads the player, starts the
-// next song when one has ended, and keeps the display current.
+// next song when one has ended, and keeps the display current. Shortly
+// before a song ends it decides the next one the same way and queues it in
+// the player, which then moves on without a gap.
 class PlaybackMonitor : public QObject {
     Q_OBJECT
 public:
@@ -77,6 +84,16 @@ public:
     // The name of the song that plays.
     QString currentSongName() const;
 
+    // The one decision of what follows the song that plays, at its end and
+    // ahead of it.
+    AfterSong decideNextSong() const;
+    // Something the decision rests on changed (a list, a priority, shuffle,
+    // the active list): the queued song is withdrawn and decided anew.
+    void redecide();
+    // While this answers true nothing is queued (the sleep mode has asked
+    // for the power-off).
+    void setQueueHold(std::function<bool()> held) { queueHeld_ = std::move(held); }
+
 signals:
     // The song position display: its range and its value, in seconds.
     void positionRangeChanged(int maxSeconds);
@@ -91,6 +108,10 @@ signals:
 private:
     void endOfSong();
     void refreshDisplay();
+    // Queues the next song when the one that plays is about to end.
+    void queueAhead();
+    // Whether the queued song is still what the decision would give.
+    bool queuedStillHolds() const;
 
     Playlists &lists_;
     PlayerState &state_;
@@ -99,6 +120,17 @@ private:
     Transport &transport_;
     TextLine &status_;
     TextLine &test2_;
+    std::function<bool()> queueHeld_;
+    int32_t positionMs_ = -1; // as the display last read it
+    // What the queued decision rested on.
+    struct Basis {
+        int activeList = 1;
+        bool shuffle = false;
+        int32_t current1 = 0;
+        int32_t current2 = 0;
+        bool shutdownOnPL2End = false;
+        int playingList = 0;
+    } basis_;
 };
 
 } // namespace kiva

@@ -62,6 +62,12 @@ Transport::Transport(Playlists &lists, PlayerState &state, DisplayState &display
         if (row <= state_.CurrentIndex2 && state_.CurrentIndex2 < std::numeric_limits<int32_t>::max())
             ++state_.CurrentIndex2;
     });
+    winamp_.setEntryStartedHandler([this](platform::PlayerEntry entry) { playerStartedEntry(entry); });
+}
+
+Transport::~Transport()
+{
+    winamp_.setEntryStartedHandler({});
 }
 
 int Transport::activeList() const
@@ -98,41 +104,60 @@ bool Transport::playFollowing(int32_t index, int16_t list)
 
 bool Transport::PlaySong(int32_t index, int16_t list)
 {
+    // Whatever was queued behind the song that plays gives way.
+    dropQueued();
     const int nr = list == 1 ? 1 : 2;
     const QStringList &songs = lists_.songs(nr);
     if (index < 0 || index >= songs.size() || lists_.isEmpty(nr)) {
         songMissing(index);
         return false;
     }
-    const QString line = songs.at(index);
+    startEntry(index, nr, true);
+    finishStart(index, nr);
+    return true;
+}
+
+void Transport::startEntry(int32_t index, int nr, bool handOver)
+{
+    const QString line = lists_.songs(nr).at(index);
     lists_.SelectSong(index, int16_t(nr));
     if (nr == 1)
         state_.CurrentIndex1 = index;
     else
         state_.CurrentIndex2 = index;
     state_.PlayingList = nr;
-    const QString path = entryPath(line);
     if (nr == 1)
         AddToPrevSongs(index);
+    if (!handOver)
+        return;
     // A player that went away meanwhile is started again first.
     winamp_.EnsureWinampRunning(uint8_t(state_.Volume));
-    winamp_.AddFileToWinamp(path);
+    winamp_.AddFileToWinamp(entryPath(line));
     winamp_.SendWinampCommand(kPlayLast);
     winamp_.SendWinampCommand(kPlay);
+}
+
+void Transport::finishStart(int32_t index, int nr)
+{
     display_.PlayingList = nr;
     display_.PlayingIndex = index;
     display_.ScrollText = songName(index, nr);
     display_.TrackLength = clampToInt16(winamp_.QueryWinamp(3).toInt32());
     state_.PlayMode = 1;
     emit songStarted(nr, index, display_.ScrollText);
-    return true;
 }
 
-void Transport::PickRandomSong()
+WeightedDraw Transport::drawSong(float &drawSeconds)
 {
     const double t0 = clock_.secondsSinceMidnight();
-    const int nr = activeList();
-    const WeightedDraw d = drawWeighted(lists_.songs(nr), random_);
+    const WeightedDraw d = drawWeighted(lists_.songs(activeList()), random_);
+    // Single precision, as the time has always been shown here.
+    drawSeconds = float(platform::elapsedSeconds(t0, clock_.secondsSinceMidnight()));
+    return d;
+}
+
+void Transport::reportFailedDraw(const WeightedDraw &d, int nr)
+{
     if (d.outcome == WeightedDraw::Outcome::InvalidPriority) {
         status_.setText(QStringLiteral("Fehler: Ungültige Liedpriorität \"")
                         + (d.priority.isNull() ? QString() : QString(d.priority))
@@ -141,20 +166,108 @@ void Transport::PickRandomSong()
         state_.PlayMode = 0;
         return;
     }
-    if (d.outcome == WeightedDraw::Outcome::TimedOut) {
-        status_.setText(QStringLiteral(
-            "Zufallslied konnte nicht bestimmt werden - Timeout nach 100 Versuchen!"));
-        return;
-    }
+    status_.setText(QStringLiteral("Zufallslied konnte nicht bestimmt werden - Timeout nach 100 Versuchen!"));
+}
+
+void Transport::showAcceptedDraw(const WeightedDraw &d, int nr)
+{
     test_.setText(QStringLiteral("gewonnen - Liedpriorität=") + QString::number(d.chance)
                   + QStringLiteral("   Schicksalswürfel=") + QString::number(d.dice)
                   + QStringLiteral("    Versuche=") + QString::number(d.tries));
     state_.setShuffle(true);
     lists_.SelectSong(d.index, int16_t(nr));
-    PlaySong(d.index, int16_t(nr));
-    // Single precision, as the time has always been shown here.
-    const auto seconds = float(platform::elapsedSeconds(t0, clock_.secondsSinceMidnight()));
+}
+
+void Transport::showDrawTime(float seconds)
+{
     status_.setText(status_.text() + QStringLiteral("    Zeit: ") + singleText(seconds));
+}
+
+void Transport::PickRandomSong()
+{
+    const int nr = activeList();
+    float seconds = 0;
+    const WeightedDraw d = drawSong(seconds);
+    if (d.outcome != WeightedDraw::Outcome::Accepted) {
+        reportFailedDraw(d, nr);
+        return;
+    }
+    showAcceptedDraw(d, nr);
+    PlaySong(d.index, int16_t(nr));
+    showDrawTime(seconds);
+}
+
+bool Transport::queueSong(int32_t index, int list)
+{
+    dropQueued();
+    const int nr = list == 1 ? 1 : 2;
+    const QStringList &songs = lists_.songs(nr);
+    if (index < 0 || index >= songs.size() || lists_.isEmpty(nr) || winamp_.WinampWindow == 0)
+        return false;
+    winamp_.AddFileToWinamp(entryPath(songs.at(index)));
+    const platform::PlayerEntry entry = winamp_.LastAddedEntry();
+    if (entry == 0)
+        return false;
+    queued_ = Queued{nr, index, songs.at(index), entry, false, {}, 0};
+    return true;
+}
+
+bool Transport::queueDrawnSong()
+{
+    dropQueued();
+    const int nr = activeList();
+    float seconds = 0;
+    const WeightedDraw d = drawSong(seconds);
+    if (d.outcome != WeightedDraw::Outcome::Accepted || !queueSong(d.index, nr))
+        return false;
+    queued_.drawn = true;
+    queued_.draw = d;
+    queued_.drawSeconds = seconds;
+    return true;
+}
+
+bool Transport::withdrawQueued()
+{
+    if (!hasQueued())
+        return true;
+    if (!winamp_.RemoveWinampEntry(queued_.entry) && winamp_.lastReply() != platform::PlayerReply::NoPlayer) {
+        // Started meanwhile, or a player too slow to say: a start that
+        // comes is taken.
+        return false;
+    }
+    queued_ = {};
+    return true;
+}
+
+void Transport::dropQueued()
+{
+    if (!hasQueued())
+        return;
+    winamp_.RemoveWinampEntry(queued_.entry);
+    queued_ = {};
+}
+
+void Transport::playerStartedEntry(platform::PlayerEntry entry)
+{
+    if (!hasQueued() || entry != queued_.entry)
+        return;
+    Queued q = queued_;
+    queued_ = {};
+    // The list changed after the player had started the song: it shows
+    // where that entry stands now, and nowhere when it is gone.
+    const QStringList &songs = lists_.songs(q.list);
+    if (q.index >= songs.size() || songs.at(q.index) != q.line) {
+        q.index = int32_t(songs.indexOf(q.line));
+        if (q.index < 0)
+            return;
+        q.draw.index = q.index;
+    }
+    if (q.drawn)
+        showAcceptedDraw(q.draw, q.list);
+    startEntry(q.index, q.list, false);
+    finishStart(q.index, q.list);
+    if (q.drawn)
+        showDrawTime(q.drawSeconds);
 }
 
 void Transport::play()
@@ -195,6 +308,7 @@ void Transport::pause()
 void Transport::stop()
 {
     state_.PlayMode = 0;
+    dropQueued();
     winamp_.SendWinampCommand(kStop);
     lists_.requestFocus(1);
 }
@@ -232,6 +346,8 @@ void Transport::toggleAutoCue()
         state_.setAutoCue(false);
     } else {
         state_.PlayMode = 0;
+        // The song now playing is the last one.
+        dropQueued();
         state_.setAutoCue(true);
     }
 }

@@ -2,6 +2,8 @@
 
 #include "PlayerState.h"
 #include "PrevSongs.h"
+#include "RandomPick.h"
+#include "platform/PlayerWindow.h"
 
 #include <QObject>
 #include <QString>
@@ -32,12 +34,42 @@ public:
               PriorityControl &priorities, TextLine &status, TextLine &test,
               const platform::Clock &clock, platform::RandomSource &random,
               QObject *parent = nullptr);
+    ~Transport() override;
 
     PrevSongsHistory PrevSongs;
 
     // False when the entry does not exist (play mode is then off).
     bool PlaySong(int32_t index, int16_t list);
     void PickRandomSong();
+
+    // The song after the one that plays, handed to the player ahead so that
+    // it moves on by itself without a gap. Its start (selection, history,
+    // texts) comes when the player starts it.
+    struct Queued {
+        int list = 0;              // 0: nothing queued
+        int32_t index = -1;
+        QString line;              // the entry as it was when decided
+        platform::PlayerEntry entry = 0;
+        bool drawn = false;        // by the weighted draw, whose texts show at the start
+        WeightedDraw draw;
+        float drawSeconds = 0;
+    };
+    const Queued &queued() const { return queued_; }
+    bool hasQueued() const { return queued_.list != 0; }
+    // Hands entry index of list to the player after the song that plays;
+    // false when the entry or the player is not there.
+    bool queueSong(int32_t index, int list);
+    // The weighted draw made ahead; a draw that finds nothing queues nothing
+    // (the end of the song draws again and reports it).
+    bool queueDrawnSong();
+    // Takes the queued song back from the player. False when the player has
+    // already started it: it stays queued, and its start is taken as it comes.
+    bool withdrawQueued();
+    // Forgets the queued song, whether the player still has it or not; for
+    // a song the user starts instead.
+    void dropQueued();
+    // The player started an entry of its playlist.
+    void playerStartedEntry(platform::PlayerEntry entry);
 
     // The song name of entry index of a list, as its list view shows it.
     QString songName(int32_t index, int list) const;
@@ -77,6 +109,18 @@ private:
     void songMissing(qint64 index);
     // PlaySong of the position after index.
     bool playFollowing(int32_t index, int16_t list);
+    // The start of entry index of list nr as far as the jukebox shows it:
+    // selection, position, history; handOver also gives it to the player
+    // to play now.
+    void startEntry(int32_t index, int nr, bool handOver);
+    // The rest of a start: the title, the length, play mode, the tooltip.
+    void finishStart(int32_t index, int nr);
+    // A draw of the active list, timed; its seconds in drawSeconds.
+    WeightedDraw drawSong(float &drawSeconds);
+    // A draw that found nothing: its status text, and play mode as it says.
+    void reportFailedDraw(const WeightedDraw &d, int nr);
+    void showAcceptedDraw(const WeightedDraw &d, int nr);
+    void showDrawTime(float seconds);
 
     Playlists &lists_;
     PlayerState &state_;
@@ -87,6 +131,7 @@ private:
     TextLine &test_;
     const platform::Clock &clock_;
     platform::RandomSource &random_;
+    Queued queued_;
 };
 
 } // namespace kiva

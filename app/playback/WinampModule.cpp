@@ -183,7 +183,24 @@ void WinampModule::AddFileToWinamp(const QString &path)
     record.dwData = platform::kCopyDataAppendFile;
     record.bytes = platform::encodeCodePage(name);
     record.bytes.append('\0');
+    // Without ReplayGain in use every song counts as untagged.
+    if (loudness_.levelUntagged && loudness_.mode != platform::LoudnessMode::Off && hasReplayGain_)
+        record.untagged = !hasReplayGain_(name);
     player_.sendCopyData(WinampWindow, record);
+    lastReply_ = player_.lastReply();
+}
+
+bool WinampModule::RemoveWinampEntry(platform::PlayerEntry entry)
+{
+    const bool removed = player_.removeEntry(WinampWindow, entry);
+    lastReply_ = player_.lastReply();
+    return removed;
+}
+
+void WinampModule::SetLoudness(const platform::Loudness &loudness)
+{
+    loudness_ = loudness;
+    player_.setLoudness(WinampWindow, loudness);
     lastReply_ = player_.lastReply();
 }
 

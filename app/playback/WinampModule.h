@@ -76,6 +76,24 @@ public:
     // Appends one file to the player's playlist; one trailing separator of
     // the path style is dropped first.
     void AddFileToWinamp(const QString &path);
+    // The entry the last AddFileToWinamp made; 0 when the player took none.
+    platform::PlayerEntry LastAddedEntry() const { return player_.lastAppendedEntry(); }
+    // Takes an appended entry out before the player starts it; false when
+    // it has started (or is gone).
+    bool RemoveWinampEntry(platform::PlayerEntry entry);
+    // How the player evens out loudness, from now on.
+    void SetLoudness(const platform::Loudness &loudness);
+    const platform::Loudness &loudness() const { return loudness_; }
+    // Tells whether a song file carries ReplayGain tags; asked only when
+    // songs without them are to be levelled as they play.
+    // Told of every entry the player starts, from the event loop.
+    void setEntryStartedHandler(std::function<void(platform::PlayerEntry)> handler)
+    {
+        player_.setEntryStartedHandler(std::move(handler));
+    }
+    // Those starts the player has reported so far, told now.
+    void DeliverPlayerStarts() { player_.deliverStartedEntries(); }
+    void setReplayGainCheck(std::function<bool(const QString &path)> check) { hasReplayGain_ = std::move(check); }
     void SendWinampCommand(int32_t commandId);
     WinampValue QueryWinamp(uint8_t code);
 
@@ -104,6 +122,8 @@ private:
     std::function<void()> endProgram_;
     platform::PathStyle pathStyle_ = platform::nativePathStyle();
     platform::PlayerReply lastReply_ = platform::PlayerReply::NoPlayer;
+    platform::Loudness loudness_;
+    std::function<bool(const QString &)> hasReplayGain_;
 };
 
 // The texts of the two start-up messages.

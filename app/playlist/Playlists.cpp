@@ -51,6 +51,7 @@ void Playlists::resetList(int nr)
     songs(nr) = QStringList{QString()};
     if (nr == 1)
         TitleList = QStringList{QString()};
+    emit songsChanged(nr == 1 ? 1 : 2);
 }
 
 QString Playlists::FuncCheckFile(const QString &fileName, int mode)
@@ -205,8 +206,10 @@ void Playlists::FuncDisplayPlaylist(bool clear, int16_t nr)
     if (list == 1)
         TitleList = QStringList{QString()};
     const QStringList &entries = songs(list);
-    if (entries.first().isEmpty())
+    if (entries.first().isEmpty()) {
+        emit songsChanged(list);
         return;
+    }
     QStringList names;
     names.reserve(entries.size());
     for (const QString &entry : entries)
@@ -215,6 +218,7 @@ void Playlists::FuncDisplayPlaylist(bool clear, int16_t nr)
         TitleList = names;
     view(list).appendNames(names);
     requestFocus(list);
+    emit songsChanged(list);
 }
 
 void Playlists::SelectSong(int32_t toSelect, int16_t nr)

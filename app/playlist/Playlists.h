@@ -101,6 +101,8 @@ public:
     // An entry was put into list 2 at row; the entries from there on moved
     // one down.
     void announceList2Inserted(int row) { emit list2Inserted(row); }
+    // The entries of list nr changed (any of them, a priority too).
+    void announceSongsChanged(int nr) { emit songsChanged(nr); }
 
 signals:
     void focusRequested(int nr);
@@ -112,6 +114,7 @@ signals:
     // (SelectSong): a song that starts, a search hit. Not the entry a list
     // takes by itself with the keyboard focus.
     void songSelected(int nr, int row);
+    void songsChanged(int nr);
 
 private:
     const platform::Clock &clock_;

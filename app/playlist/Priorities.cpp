@@ -19,8 +19,10 @@ std::optional<QString> setPriorityOfSelected(Playlists &lists, int p)
         ++count;
     }
     // Priorities are what the playlist file keeps: closing must ask about them.
-    if (count > 0)
+    if (count > 0) {
         lists.PlaylistChanged = true;
+        lists.announceSongsChanged(1);
+    }
     return QStringLiteral("Priorität %1 bei allen markierten Einträgen (%2) gesetzt!").arg(p).arg(count);
 }
 

@@ -8,6 +8,8 @@
 #include "platform/SettingsStore.h"
 #include "platform/SystemPower.h"
 #include "platform/TrayIcon.h"
+#include "appearance/SettingsValues.h"
+#include "playback/SongTags.h"
 #include "playlist/MusicFolders.h"
 
 #include <algorithm>
@@ -71,6 +73,22 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
     // list 1's current entry.
     connect(&priorities, &PriorityControl::entrySelected, this,
             [this](int row) { songInfo.entrySelected(playlists.SongList.value(row)); });
+    // What the song after the one that plays rests on: when it changes, the
+    // song queued in the player is decided anew.
+    const auto redecide = [this] { monitor.redecide(); };
+    connect(&playlists, &Playlists::songsChanged, this, redecide);
+    connect(&playlists, &Playlists::activeListChanged, this, redecide);
+    connect(&player, &PlayerState::shuffleChanged, this, redecide);
+    connect(&player, &PlayerState::shutdownOnPL2EndChanged, this, redecide);
+    // Once the sleep mode has asked for the power-off, nothing more is
+    // queued while its box stays checked.
+    monitor.setQueueHold(
+        [this] { return sleepPowerOffAsked_ && sleep.checked() && !sleep.TimerSleepmode.isActive(); });
+    connect(&sleep, &SleepMode::shutdownRequested, this, [this] {
+        sleepPowerOffAsked_ = true;
+        transport.dropQueued();
+    });
+    winamp.setReplayGainCheck(&hasReplayGainTags);
     connect(&mediaControls, &MediaControls::raiseRequested, this, &KivaCore::raiseRequested);
     connect(&mediaControls, &MediaControls::quitRequested, this, &KivaCore::quitRequested);
 
@@ -153,6 +171,7 @@ void KivaCore::takeOverSettings(const SavedSettings &values)
         settingsSession.refuse(reason);
         return;
     }
+    winamp.SetLoudness(values.loudness);
     if (!settings_.save(keys::WinampPath, values.playerPath)) {
         const QString failed = QStringLiteral("Fehler: Die Einstellungen konnten nicht gespeichert werden!");
         status.setText(failed);
@@ -202,6 +221,8 @@ void KivaCore::readPlayerSettings()
     known_.position = true;
     winamp.WinampPath = settings_.get(keys::WinampPath);
     player.setVolume(settings_.getInt32(keys::Volume));
+    // Before the player starts, so that it plays the first song levelled.
+    winamp.SetLoudness(StoredLoudness(settings_.get(keys::LevelLoudness), settings_.get(keys::LevelUntaggedSongs)));
     files.DialogLastpath = settings_.get(keys::DialogLastpath, platform::defaultDialogDirectory());
     known_.dialogPath = true;
 }

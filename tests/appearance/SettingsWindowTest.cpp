@@ -454,6 +454,8 @@ TEST_F(SettingsWindowTest, SaveStoresDecimalTextInOrderAndHandsOver)
                                 "Settings/UpdateMode=2",
                                 "Settings/UpdateInterval=120",
                                 "Settings/UpdateIntervalRemind=42",
+                                "Settings/LevelLoudness=0",
+                                "Settings/LevelUntaggedSongs=False",
                             }));
     EXPECT_EQ(calls, QStringList({
                          "LoadBGImage " + picture,
@@ -548,6 +550,43 @@ TEST_F(SettingsWindowTest, EmptyPicturePathRemovesThePicture)
     EXPECT_EQ(calls.first(), "LoadBGImage ");
 }
 
+TEST_F(SettingsWindowTest, LoudnessLevellingShowsWhatIsStoredAndSavesWhatIsChosen)
+{
+    configured();
+    struct Case {
+        const char *storedMode; // nullptr: never stored
+        const char *storedUntagged;
+        const char *shown;
+        bool untaggedShown;
+    };
+    for (const Case &c : {Case{nullptr, nullptr, "Aus", false}, Case{"1", "False", "Titel", false},
+                          Case{"2", "True", "Album", true}, Case{"7", "ja", "Aus", false},
+                          Case{"Album", "1", "Aus", true}}) {
+        SCOPED_TRACE(c.storedMode ? c.storedMode : "(none)");
+        store.memory.values.remove({"Settings", "LevelLoudness"});
+        store.memory.values.remove({"Settings", "LevelUntaggedSongs"});
+        if (c.storedMode) {
+            set("LevelLoudness", c.storedMode);
+            set("LevelUntaggedSongs", c.storedUntagged);
+        }
+        KivaMP3Settings &w = open();
+        EXPECT_EQ(w.FLoudness->currentText(), c.shown);
+        EXPECT_EQ(w.FLevelUntagged->isChecked(), c.untaggedShown);
+        EXPECT_EQ(w.FLoudness->count(), 3);
+    }
+
+    platform::Loudness handed;
+    QObject::connect(&session, &SettingsSession::saved, [&](const SavedSettings &v) { handed = v.loudness; });
+    KivaMP3Settings &w = open();
+    w.FLoudness->setCurrentText("Titel");
+    w.FLevelUntagged->setChecked(true);
+    store.writes.clear();
+    w.BSaveAndClose->click();
+    EXPECT_TRUE(store.writes.contains("Settings/LevelLoudness=1"));
+    EXPECT_TRUE(store.writes.contains("Settings/LevelUntaggedSongs=True"));
+    EXPECT_EQ(handed, (platform::Loudness{platform::LoudnessMode::Track, true}));
+}
+
 TEST_F(SettingsWindowTest, WorksWithNobodyListening)
 {
     configured();
@@ -555,7 +594,7 @@ TEST_F(SettingsWindowTest, WorksWithNobodyListening)
     open(alone).BSaveAndClose->click();
     settle();
     EXPECT_TRUE(window.isNull());
-    EXPECT_EQ(store.writes.size(), 5);
+    EXPECT_EQ(store.writes.size(), 7);
 }
 
 TEST_F(SettingsWindowTest, CancelAndTheTitleBarCloseStoreNothing)

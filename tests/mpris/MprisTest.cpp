@@ -1,7 +1,11 @@
 // The jukebox on a session bus of the test's own, called the way the
 // desktop's sound menu calls it: through a second connection to that bus.
 #include "CoreRig.h"
+#include "EnvScope.h"
+#include "Mp3Frames.h"
 #include "PrivateBus.h"
+#include "TagFiles.h"
+#include "TempDir.h"
 #include "mpris/MediaControls.h"
 #include "platform/DBusSessionBus.h"
 
@@ -13,9 +17,13 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kiva;
 using State = platform::FakePlayerWindow::State;
@@ -319,6 +327,96 @@ TEST_F(MprisTest, NothingToPlayNothingToDo)
         command(method);
     EXPECT_TRUE(player.playlist.isEmpty());
     EXPECT_EQ(get("PlaybackStatus").toString(), "Stopped");
+}
+
+// An ID3v2.3 picture frame: encoding, type, picture type, description, data.
+QByteArray pictureFrame(const QByteArray &mime, char pictureType, const QByteArray &data)
+{
+    return QByteArray(1, '\0') + mime + '\0' + pictureType + '\0' + data;
+}
+
+qint64 inodeOf(const QString &file)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? qint64(info.st_ino) : -1;
+}
+
+// Real song files with tags as taggers write them, played in turn: what the
+// sound menu is told of each.
+TEST_F(MprisTest, TheSongsTagsAndCoverFillTheMetadata)
+{
+    test::TempDir dir;
+    const test::EnvScope cache("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());
+    const QByteArray cover = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + QByteArray(3000, 'c');
+    const QByteArray sound = test::mp3Frames(400); // 400 × 1152 samples: 10.45 s
+    const QString tagged = dir.write("musik/Datei Name.mp3",
+        test::id3v2(3, {{"TIT2", test::latin1Text("Echter Titel")},
+                        {"TPE1", test::utf16Text(QString::fromUtf8("Künstlerin"))},
+                        {"TALB", test::latin1Text("Das Album")},
+                        {"TRCK", test::latin1Text("7/12")},
+                        {"APIC", pictureFrame("image/png", 0, "\x89PNG-not-the-cover")},
+                        {"APIC", pictureFrame("image/jpeg", 3, cover)}},
+                    64) + sound);
+    const QString plain = dir.write("musik/Ohne Tags.mp3", sound);
+    // A title far too long, with line breaks in it, and a "picture" that is none.
+    const QString hostile = dir.write("musik/Feind.mp3",
+        test::id3v2(3, {{"TIT2", test::latin1Text(QByteArray("Zeile\nneu").repeated(1000))},
+                        {"APIC", pictureFrame("image/jpeg", 3, "<html>no picture</html>")}},
+                    0) + sound);
+    setList({tagged + ":5", plain + ":5", hostile + ":5"});
+
+    // The first telling comes at once, the tags follow once read.
+    const auto metadataWith = [&](const QString &key) {
+        QVariantMap m;
+        waitFor([&] {
+            m = metadata();
+            return m.contains(key);
+        });
+        return m;
+    };
+    command("Play");
+    QVariantMap m = metadataWith("xesam:artist");
+    EXPECT_EQ(m.value("xesam:title").toString(), "Echter Titel");
+    EXPECT_EQ(m.value("xesam:artist").toStringList(), QStringList{QString::fromUtf8("Künstlerin")});
+    EXPECT_EQ(m.value("xesam:album").toString(), "Das Album");
+    EXPECT_EQ(m.value("xesam:trackNumber").toInt(), 7);
+    EXPECT_NEAR(m.value("mpris:length").toLongLong(), 10449000, 60000);
+    // The front cover, whatever picture comes first, in the user's cache,
+    // named by its content.
+    const QString coverFile = dir.path() + "/cache/KivaMP3Player/covers/"
+                              + QCryptographicHash::hash(cover, QCryptographicHash::Sha256).toHex() + ".jpg";
+    EXPECT_EQ(m.value("mpris:artUrl").toString(), "file://" + QUrl::toPercentEncoding(coverFile, "/"));
+    QFile written(coverFile);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), cover);
+    const qint64 inode = inodeOf(coverFile);
+
+    command("Next");
+    m = metadataWith("mpris:length");
+    EXPECT_EQ(m.value("xesam:title").toString(), "Ohne Tags");
+    for (const char *key : {"xesam:artist", "xesam:album", "xesam:trackNumber", "mpris:artUrl"})
+        EXPECT_FALSE(m.contains(key)) << key;
+
+    command("Next");
+    m = metadataWith("mpris:length");
+    const QString title = m.value("xesam:title").toString();
+    EXPECT_LE(title.size(), 1024);
+    EXPECT_TRUE(title.startsWith("Zeile neu")) << title.left(40).toStdString();
+    EXPECT_FALSE(title.contains('\n'));
+    EXPECT_FALSE(m.contains("mpris:artUrl"));
+
+    // Every start is told, also of the song that just played; a cover
+    // already in the cache is not written again.
+    for (int round = 0; round < 2; ++round) {
+        command("Stop");
+        recorder.messages.clear();
+        core.playlists.SelectSong(0, 1);
+        command("Play");
+        const QVariantMap announced = qdbus_cast<QVariantMap>(changed("Metadata"));
+        EXPECT_EQ(announced.value("mpris:trackid").value<QDBusObjectPath>().path(), "/org/kivamp3player/track/1/0");
+        metadataWith("mpris:artUrl");
+    }
+    EXPECT_EQ(inodeOf(coverFile), inode);
 }
 
 // Without the real bus: the name another jukebox holds, and no bus at all.

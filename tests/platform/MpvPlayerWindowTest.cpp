@@ -5,10 +5,12 @@
 #include "TempDir.h"
 #include "platform/MpvPlayerWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -156,6 +158,72 @@ TEST_F(RealPlayer, FileNamesReachThePlayerUnchangedAndCannotInjectCommands)
     EXPECT_TRUE(bridge.postMessage(h, kMsgCommand, 40045, 0));
     EXPECT_TRUE(test::waitUntil([&] { return raw.get(QStringLiteral("time-pos")).toDouble() > 0.2; }, 5000));
     EXPECT_EQ(raw.get(QStringLiteral("playlist-pos")).toInt(), paths.size());
+}
+
+// A song queued after the one that plays: the player names it, moves on to
+// it by itself and says so; one not yet started can be taken back, the one
+// that plays cannot. The levelling goes with the file it was asked for.
+TEST_F(RealPlayer, QueuedEntriesAreNamedToldWhenStartedAndTakenBackUntilThen)
+{
+    // A player left running by an earlier jukebox, started with other options.
+    qint64 pid = 0;
+    ASSERT_TRUE(QProcess::startDetached(kMpv,
+                                        {"--idle=yes", "--no-video", "--no-terminal", "--no-config", "--ao=null",
+                                         "--keep-open=always", "--gapless-audio=weak",
+                                         "--input-ipc-server=" + options.socketPath},
+                                        QString(), &pid));
+    processes.add(pid);
+    PlayerHandle h = 0;
+    ASSERT_TRUE(test::waitUntil([&] { return (h = bridge.findWindow(kPlayerWindowClass)) != 0; }, 15000));
+    test::RawPlayerClient raw(options.socketPath);
+    // Found, it now stops after the last entry only, and keeps its sound
+    // output from song to song.
+    // (Sent without waiting for the answer: this second client may ask first.)
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return raw.get(QStringLiteral("keep-open")).toVariant().toString() == QLatin1String("true")
+                   && raw.get(QStringLiteral("gapless-audio")).toVariant().toString() == QLatin1String("true");
+        },
+        10000))
+        << raw.get(QStringLiteral("keep-open")).toVariant().toString().toStdString();
+    bridge.setLoudness(h, {LoudnessMode::Track, true});
+    EXPECT_EQ(raw.get(QStringLiteral("replaygain")).toString(), QStringLiteral("track"));
+
+    std::vector<PlayerEntry> told;
+    bridge.setEntryStartedHandler([&](PlayerEntry e) { told.push_back(e); });
+    ASSERT_EQ(bridge.sendCopyData(h, appendRecord(song(QStringLiteral("eins.mp3"), 1.0))), 1);
+    const PlayerEntry first = bridge.lastAppendedEntry();
+    bridge.postMessage(h, kMsgCommand, 40158, 0);
+    bridge.postMessage(h, kMsgCommand, 40045, 0);
+    CopyDataRecord untagged = appendRecord(song(QStringLiteral("zwei.mp3"), 1.0));
+    untagged.untagged = true;
+    ASSERT_EQ(bridge.sendCopyData(h, untagged), 1);
+    const PlayerEntry second = bridge.lastAppendedEntry();
+    ASSERT_EQ(bridge.sendCopyData(h, appendRecord(song(QStringLiteral("drei.mp3"), 1.0))), 1);
+    const PlayerEntry third = bridge.lastAppendedEntry();
+    EXPECT_TRUE(first > 0 && second > first && third > second);
+
+    // The one that plays stays; the last one goes.
+    EXPECT_FALSE(bridge.removeEntry(h, first));
+    EXPECT_TRUE(bridge.removeEntry(h, third));
+    EXPECT_FALSE(bridge.removeEntry(h, third));
+    EXPECT_EQ(ask(h, 0, 124), 2);
+
+    // Both starts are told, from the event loop; the second needed no command.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            return told.size() >= 2;
+        },
+        15000));
+    EXPECT_EQ(told, (std::vector<PlayerEntry>{first, second}));
+    EXPECT_EQ(ask(h, 0, 125), 1);
+    // Only the untagged file plays through the levelling filter.
+    const QJsonArray filters = raw.get(QStringLiteral("af")).toArray();
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters.at(0).toObject().value(QStringLiteral("params")).toObject().value(QStringLiteral("graph"))
+                    .toString().startsWith(QStringLiteral("dynaudnorm")));
+    bridge.postMessage(h, kMsgCommand, 40001, 0);
 }
 
 TEST_F(RealPlayer, TitleNamesEntryAndSongAndMarksPause)

@@ -12,9 +12,12 @@
 #include "playback/WinampModule.h"
 #include "playlist/Playlists.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -180,6 +183,129 @@ TEST(RealMonitor, AKilledPlayerStopsPlayModeAndPlayStartsANewOne)
         },
         10000))
         << core.monitor.trackName.text().toStdString();
+    core.winamp.SendWinampCommand(40001);
+}
+
+} // namespace
+
+namespace {
+
+// The real player layer, with a count of the play commands and files it was given.
+class CountingPlayer final : public platform::PlayerWindowApi {
+public:
+    explicit CountingPlayer(platform::PlayerWindowApi &real) : real_(real) {}
+    int playCommands = 0;
+    int appended = 0;
+
+    platform::PlayerHandle findWindow(const QString &c) override { return real_.findWindow(c); }
+    int32_t sendMessage(platform::PlayerHandle w, uint32_t m, int32_t wp, int32_t lp) override
+    {
+        return real_.sendMessage(w, m, wp, lp);
+    }
+    int32_t sendCopyData(platform::PlayerHandle w, const platform::CopyDataRecord &r) override
+    {
+        ++appended;
+        return real_.sendCopyData(w, r);
+    }
+    bool postMessage(platform::PlayerHandle w, uint32_t m, int32_t wp, int32_t lp) override
+    {
+        playCommands += m == platform::kMsgCommand && wp == 40045;
+        return real_.postMessage(w, m, wp, lp);
+    }
+    QString windowText(platform::PlayerHandle w) override { return real_.windowText(w); }
+    void startProgram(const QString &path) override { real_.startProgram(path); }
+    platform::PlayerReply lastReply() const override { return real_.lastReply(); }
+    bool startedProgramEnded() override { return real_.startedProgramEnded(); }
+    platform::PlayerEntry lastAppendedEntry() const override { return real_.lastAppendedEntry(); }
+    bool removeEntry(platform::PlayerHandle w, platform::PlayerEntry e) override { return real_.removeEntry(w, e); }
+    void setEntryStartedHandler(std::function<void(platform::PlayerEntry)> h) override
+    {
+        real_.setEntryStartedHandler(std::move(h));
+    }
+    void deliverStartedEntries() override { real_.deliverStartedEntries(); }
+    void setLoudness(platform::PlayerHandle w, const platform::Loudness &l) override { real_.setLoudness(w, l); }
+
+private:
+    platform::PlayerWindowApi &real_;
+};
+
+// A song of `seconds` of one tone, encoded as MP3 encoders do (with the
+// encoder's delay and padding noted in its header).
+QString toneSong(test::TempDir &dir, const QString &name, int hertz, double seconds)
+{
+    const QString wav = dir.path() + QLatin1Char('/') + name + QStringLiteral(".wav");
+    const QString mp3 = dir.path() + QLatin1Char('/') + name + QStringLiteral(".mp3");
+    QProcess sox;
+    sox.start(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                                      QStringLiteral("-c"), QStringLiteral("2"), wav, QStringLiteral("synth"),
+                                      QString::number(seconds), QStringLiteral("sine"), QString::number(hertz),
+                                      QStringLiteral("vol"), QStringLiteral("-10dB")});
+    if (!sox.waitForFinished(60000) || sox.exitCode() != 0)
+        return {};
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("128"), wav, mp3});
+    if (!lame.waitForFinished(60000) || lame.exitCode() != 0)
+        return {};
+    return mp3;
+}
+
+// The program's event loop for a while, as between two ticks of the window's timer.
+void runEvents(int ms)
+{
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(RealMonitor, ThePlayerMovesOnByItselfAndEachSongStartsWhenItReallyStarts)
+{
+    test::TempDir dir;
+    platform::MpvPlayerWindow bridge(test::testPlayerOptions(dir.path()));
+    CountingPlayer counting(bridge);
+    test::StartedProcesses processes;
+    test::CoreRig rig(&counting);
+    KivaCore &core = rig.core;
+
+    QStringList lines;
+    for (int i = 1; i <= 3; ++i) {
+        const QString song = toneSong(dir, QStringLiteral("Ton %1").arg(i), 300 * i, 1.5);
+        ASSERT_FALSE(song.isEmpty()) << "sox and lame make the songs (tools/install-deps)";
+        lines << song + ":5";
+    }
+    core.playlists.SongList = lines;
+    core.playlists.FuncDisplayPlaylist(true, 1);
+    core.winamp.StartWinamp(QStringLiteral("/usr/bin/mpv"));
+    processes.add(bridge.lastStartedPid());
+    ASSERT_NE(core.winamp.WinampWindow, 0u);
+    test::RawPlayerClient raw(bridge.socketPath());
+    ASSERT_TRUE(raw.connected());
+
+    // Which song each start names, and which entry the player played then.
+    QList<int> started;
+    QList<int> playing;
+    QObject::connect(&core.transport, &Transport::songStarted, [&](int, int index, const QString &) {
+        started << index;
+        playing << raw.get(QStringLiteral("playlist-playing-pos")).toInt(-1);
+    });
+
+    core.transport.PlaySong(0, 1);
+    QElapsedTimer timer;
+    timer.start();
+    while (core.player.PlayMode == 1 && timer.elapsed() < 30000) {
+        core.monitor.tick();
+        runEvents(250);
+    }
+    EXPECT_EQ(core.status.text(), "Playlistende erreicht - Playmodus gestoppt.");
+    EXPECT_EQ(started, QList<int>({0, 1, 2}));
+    // The first song by the play command; the second and third the player
+    // started itself, and the jukebox showed them once it had.
+    EXPECT_EQ(counting.playCommands, 1);
+    EXPECT_EQ(playing.mid(1), QList<int>({1, 2}));
+    // Each song was handed over once.
+    EXPECT_EQ(counting.appended, 3);
+    EXPECT_EQ(raw.get(QStringLiteral("playlist-count")).toInt(), 3);
+    EXPECT_EQ(core.monitor.trackName.text(), "Ton 3");
+
     core.winamp.SendWinampCommand(40001);
 }
 

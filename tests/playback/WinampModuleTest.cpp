@@ -446,3 +446,43 @@ TEST(WinampValueTest, ConvertsLikeTheCallersNeed)
 }
 
 } // namespace
+
+namespace {
+
+// Which appended files are marked as having no ReplayGain tags: only when
+// songs without them are to be levelled and tags are in use at all.
+TEST_F(WinampModuleTest, AppendedFilesAreMarkedUntaggedOnlyWhenThatDecidesTheirLevelling)
+{
+    runningPlayer();
+    QStringList asked;
+    module.setReplayGainCheck([&](const QString &path) {
+        asked << path;
+        return path.contains(QLatin1String("getaggt"));
+    });
+    struct Case {
+        Loudness loudness;
+        const char *file;
+        bool untagged;
+        bool checked; // the file's tags were looked at
+    };
+    const Case cases[] = {
+        {{LoudnessMode::Off, false}, "/m/ohne.mp3", false, false},
+        {{LoudnessMode::Track, false}, "/m/ohne.mp3", false, false},
+        {{LoudnessMode::Off, true}, "/m/ohne.mp3", false, false}, // the player levels every song then
+        {{LoudnessMode::Track, true}, "/m/ohne.mp3", true, true},
+        {{LoudnessMode::Album, true}, "/m/getaggt.mp3", false, true},
+    };
+    for (const Case &c : cases) {
+        asked.clear();
+        module.SetLoudness(c.loudness);
+        EXPECT_EQ(player.loudness, c.loudness);
+        module.AddFileToWinamp(QString::fromLatin1(c.file));
+        const std::vector<Call> appended = player.callsOf(Call::CopyData);
+        ASSERT_FALSE(appended.empty());
+        EXPECT_EQ(appended.back().untagged, c.untagged) << c.file << int(c.loudness.mode);
+        EXPECT_EQ(!asked.isEmpty(), c.checked) << c.file << int(c.loudness.mode);
+        EXPECT_EQ(module.LastAddedEntry(), player.entries.last());
+    }
+}
+
+} // namespace

@@ -22,7 +22,7 @@ TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
             seen << QString::number(core.updateSchedule.UpdateInterval) << core.musicRoots.join('|');
     };
 
-    core.settingsSession.announceSaved({player, {}, "/musik/a\r\n/musik/b", {1, 30, 0}});
+    core.settingsSession.announceSaved({player, {}, "/musik/a\r\n/musik/b", {1, 30, 0}, {}});
 
     EXPECT_EQ(core.updateSchedule.UpdateMode, 1);
     EXPECT_EQ(core.updateSchedule.UpdateInterval, 30);
@@ -34,6 +34,22 @@ TEST(Core, SettingsSavedInTheSettingsWindowAreTakenOverInOrder)
     EXPECT_EQ(seen, QStringList({"30", "/musik/a|/musik/b"}));
     EXPECT_EQ(rig.playerWindow.started, QStringList{player});
     EXPECT_EQ(rig.playerWindow.volume, 99);
+}
+
+TEST(Core, TheLoudnessSettingsGoToThePlayerAtStartAndWhenSaved)
+{
+    test::TempDir dir;
+    test::CoreRig rig;
+    KivaCore &core = rig.core;
+    rig.settings.values[{"Settings", "LevelLoudness"}] = "2";
+    rig.settings.values[{"Settings", "LevelUntaggedSongs"}] = "True";
+    core.readPlayerSettings();
+    EXPECT_EQ(rig.playerWindow.loudness, (platform::Loudness{platform::LoudnessMode::Album, true}));
+
+    const QString player = dir.write("bin/player", "#!/bin/sh\n");
+    core.settingsSession.announceSaved({player, {}, "/musik", {}, {platform::LoudnessMode::Off, false}});
+    EXPECT_EQ(rig.playerWindow.loudness, platform::Loudness{});
+    EXPECT_EQ(core.winamp.loudness(), platform::Loudness{});
 }
 
 // Files read ahead while the windows are built are shown only when the
@@ -87,7 +103,7 @@ TEST(Core, APlayerPathIsKeptOnlyOnceAPlayerAnsweredThere)
     const QString notAPlayer = dir.write("bin/true", "#!/bin/sh\nexit 0\n");
     rig.playerWindow.startedProgramExits = true;
 
-    EXPECT_FALSE(core.settingsSession.announceSaved({notAPlayer, {}, "/musik", {}}));
+    EXPECT_FALSE(core.settingsSession.announceSaved({notAPlayer, {}, "/musik", {}, {}}));
     EXPECT_TRUE(core.settingsSession.refusal().startsWith("Fehler: Der Player \"" + notAPlayer + "\""));
     EXPECT_EQ(core.status.text(), core.settingsSession.refusal());
     EXPECT_FALSE(rig.settings.has("Settings", "WinampPath"));
@@ -95,7 +111,7 @@ TEST(Core, APlayerPathIsKeptOnlyOnceAPlayerAnsweredThere)
 
     const QString player = dir.write("bin/player", "#!/bin/sh\n");
     rig.playerWindow.startedProgramExits = false;
-    EXPECT_TRUE(core.settingsSession.announceSaved({player, {}, "/musik", {}}));
+    EXPECT_TRUE(core.settingsSession.announceSaved({player, {}, "/musik", {}, {}}));
     EXPECT_EQ(rig.settings.get("Settings", "WinampPath", {}), player);
     EXPECT_EQ(core.winamp.WinampPath, player);
     EXPECT_EQ(core.status.text(), "Einstellungen gespeichert!");

@@ -26,6 +26,7 @@ public:
         QString text;        // class name, appended file, started program
         uint32_t dwData = 0; // copy-data only
         uint32_t cbData = 0;
+        bool untagged = false; // copy-data only
     };
 
     // Scripted state.
@@ -35,6 +36,7 @@ public:
     bool stalled = false;
     PlayerHandle handle = 0x1001;  // the window while running
     QStringList playlist;
+    QList<PlayerEntry> entries;    // the id of each playlist entry
     int32_t current = -1;          // entry that play starts
     State state = State::Stopped;
     int32_t positionMs = 0;        // answered while playing or paused
@@ -44,6 +46,8 @@ public:
     int32_t volume = 255;          // last value set, 0-255
     int32_t version = 3501;
     QString title;                 // the window title; empty: built as the real layer does
+    Loudness loudness;             // as last set
+    QList<PlayerEntry> removed;    // entries taken out again
 
     // Start-up behaviour: after startProgram the window appears at this
     // find (1: the first); 0 or less: never.
@@ -78,6 +82,7 @@ public:
         case 0: return version;
         case 101:
             playlist.clear();
+            entries.clear();
             current = -1;
             state = State::Stopped;
             return 1;
@@ -111,10 +116,14 @@ public:
         if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
             bytes.truncate(nul);
         const QString path = QString::fromUtf8(bytes);
-        calls.push_back({Call::CopyData, window, kMsgCopyData, 0, 0, path, record.dwData, record.cbData()});
+        calls.push_back({Call::CopyData, window, kMsgCopyData, 0, 0, path, record.dwData, record.cbData(),
+                         record.untagged});
+        lastAppended_ = 0;
         if (!answers(window) || record.dwData != kCopyDataAppendFile)
             return 0;
         playlist << path;
+        entries << ++lastEntry_;
+        lastAppended_ = lastEntry_;
         return 1;
     }
 
@@ -180,6 +189,58 @@ public:
     PlayerReply lastReply() const override { return lastReply_; }
     bool startedProgramEnded() override { return startedEnded_; }
 
+    PlayerEntry lastAppendedEntry() const override { return lastAppended_; }
+    bool removeEntry(PlayerHandle window, PlayerEntry entry) override
+    {
+        if (!answers(window))
+            return false;
+        const qsizetype at = entries.indexOf(entry);
+        if (at < 0 || (at == current && state != State::Stopped))
+            return false;
+        playlist.removeAt(at);
+        entries.removeAt(at);
+        if (at < current)
+            --current;
+        removed << entry;
+        return true;
+    }
+    void setEntryStartedHandler(std::function<void(PlayerEntry)> handler) override
+    {
+        entryStarted_ = std::move(handler);
+    }
+    // The fake tells each start as it happens.
+    void deliverStartedEntries() override {}
+    void setLoudness(PlayerHandle window, const Loudness &value) override
+    {
+        loudness = value;
+        answers(window);
+    }
+
+    // The song that plays has ended: the player moves on by itself to the
+    // entry after it and says so, or, at the last entry, stays there
+    // stopped. (Starts by the play command are not told: the real layer
+    // tells them, but nothing waits for them.)
+    void finishSong()
+    {
+        if (state == State::Stopped)
+            return;
+        if (current + 1 >= playlist.size()) {
+            state = State::Stopped;
+            return;
+        }
+        ++current;
+        state = State::Playing;
+        positionMs = 0;
+        if (entryStarted_)
+            entryStarted_(entries.at(current));
+    }
+    // The file the player plays, empty when it is stopped.
+    QString playing() const
+    {
+        return state == State::Stopped || current < 0 || current >= playlist.size() ? QString()
+                                                                                    : playlist.at(current);
+    }
+
     // Helpers for assertions.
     std::vector<Call> callsOf(Call::Kind kind) const
     {
@@ -208,6 +269,9 @@ private:
 
     int startCountdown_ = 0;
     bool startedEnded_ = false;
+    PlayerEntry lastEntry_ = 0;
+    PlayerEntry lastAppended_ = 0;
+    std::function<void(PlayerEntry)> entryStarted_;
     PlayerReply lastReply_ = PlayerReply::NoPlayer;
 };
 
