@@ -9,6 +9,7 @@
 // the commands it started have. Refuses to run unless the system bus and
 // systemctl both lie in the temporary directory, so that it can never reach
 // the machine's own.
+#include "ChildProcesses.h"
 #include "platform/SystemPower.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
@@ -26,18 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Whether a process this one started still runs (or is not yet reaped).
-bool childrenLeft()
-{
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(tasks.filePath(task + QStringLiteral("/children")));
-        if (children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty())
-            return true;
-    }
-    return false;
-}
 
 // A round trip to logind's name behind the request: its answer (or the
 // bus's, when nobody owns the name) comes after the answers to every call
@@ -90,12 +78,12 @@ int main(int argc, char **argv)
                 if (request == "call-when-idle") {
                     QElapsedTimer waited;
                     waited.start();
-                    while (childrenLeft() && waited.elapsed() < 20000) {
+                    while (!kiva::test::childProcesses().isEmpty() && waited.elapsed() < 20000) {
                         QEventLoop loop; // the command's end is an event
                         QTimer::singleShot(20, &loop, &QEventLoop::quit);
                         loop.exec();
                     }
-                    if (childrenLeft()) {
+                    if (!kiva::test::childProcesses().isEmpty()) {
                         std::fputs("power_off_probe: the last command does not end\n", stderr);
                         status = 1;
                     }
