@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace kiva::e2e;
 using Logind = kiva::test::PrivateSystemBus::Logind;
 
@@ -170,6 +172,8 @@ TEST(SecondPlaylist, ListTwoPlayedToItsEndWithTheBoxCheckedAsksLogindToSwitchOff
     ASSERT_EQ(x.error().toStdString(), "");
     kiva::test::PrivateSystemBus &bus = x.systemBus();
     ASSERT_TRUE(bus.startLogind(Logind::Answers));
+    // The first answer waits until the test lets it go.
+    bus.holdLogind();
     JukeboxHome home(x, 2, 30.0);
     QDir().mkpath(home.root + QStringLiteral("/music2"));
     QStringList two;
@@ -208,10 +212,32 @@ TEST(SecondPlaylist, ListTwoPlayedToItsEndWithTheBoxCheckedAsksLogindToSwitchOff
         kUiMs))
         << "the second song of list 2 never played";
     ASSERT_TRUE(waitUntil([&] { return !bus.logindCalls().isEmpty(); }, kUiMs)) << "logind was never asked";
-    QThread::msleep(2000);
-    const QStringList calls = bus.logindCalls();
-    EXPECT_EQ(calls, QStringList(calls.size(), QStringLiteral("org.freedesktop.login1.Manager.PowerOff(false)")))
-        << joined(calls);
+
+    // Every tick of the playback monitor asks again at the end of the list,
+    // but not while logind has not answered the last request. The ticks show
+    // on screen: each one docks the second window at the main window again
+    // after that has been moved.
+    const WindowId main = shown->main;
+    for (const auto &[left, top] : {std::pair{60, 90}, std::pair{140, 170}}) {
+        ASSERT_TRUE(x.xdotool({QStringLiteral("windowmove"), QString::number(main), QString::number(left),
+                               QString::number(top)})
+                        .ok());
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const std::optional<Rect> moved = x.geometry(main);
+                return moved && moved->x >= left && moved->x < left + 50 && docked(x, main, second);
+            },
+            kUiMs))
+            << "no tick docked the second window at the main window moved to " << left << "," << top;
+    }
+    const QString powerOff = QStringLiteral("org.freedesktop.login1.Manager.PowerOff(false)");
+    EXPECT_EQ(bus.logindCalls(), QStringList{powerOff}) << joined(bus.logindCalls());
+    // Answered, without the machine going down, it asks at the next tick.
+    bus.releaseLogind();
+    QStringList calls;
+    EXPECT_TRUE(waitUntil([&] { return (calls = bus.logindCalls()).size() >= 2; }, kUiMs))
+        << "asked only once after logind's answer: " << joined(calls);
+    EXPECT_EQ(calls, QStringList(calls.size(), powerOff)) << joined(calls);
     EXPECT_EQ(bus.systemctlCalls(), QStringList()) << joined(bus.systemctlCalls());
     EXPECT_TRUE(app.running());
 }
