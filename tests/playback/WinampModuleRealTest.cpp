@@ -211,6 +211,9 @@ TEST_F(RealWinamp, PlayerKilledFromOutsideAnswersZeroAndAStartAfterwardsStartsAN
         EXPECT_EQ(m->SetWinampVolume(100), 0);
         EXPECT_EQ(m->JumpToTime(5, 0), 0);
         EXPECT_EQ(m->lastReply(), PlayerReply::NoPlayer);
+        // Looking for a player (with no path to start one) finds none.
+        m->StartWinamp(QString());
+        EXPECT_EQ(m->WinampWindow, 0u);
         if (m == &patient) {
             EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(patientOptions.requestTimeoutMs / 2))
                 << "a call waited for the killed player";
