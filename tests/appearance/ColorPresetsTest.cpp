@@ -288,7 +288,12 @@ TEST(ColorPresets, SavingThatWouldLoseAPresetIsRefused)
         EXPECT_EQ(p.dialogs.messageTexts(), QStringList{c.message});
         EXPECT_EQ(p.store.writes, 0);
         // Not a value of the store changed, and none went missing.
-        EXPECT_EQ(p.store.values, before);
+        QStringList changed;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (p.store.values.value(it.key(), "<gone>") != it.value())
+                changed << it.key().first + "/" + it.key().second;
+        EXPECT_TRUE(changed.isEmpty()) << changed.join(", ").toStdString();
+        EXPECT_EQ(p.store.values.size(), before.size());
         EXPECT_EQ(p.stored("Settings", "ActivePreset"), "<none>");
     }
 }

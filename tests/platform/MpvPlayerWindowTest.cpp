@@ -50,6 +50,12 @@ qint64 msSince(steady_clock::time_point t0)
 // timeout among them shows and a slow machine never does.
 constexpr int kPatientMs = 30000;
 
+// Requests as the fake player logged them, for comparing and for reading.
+std::string joined(const QStringList &commands)
+{
+    return commands.join(QStringLiteral(" | ")).toStdString();
+}
+
 // The start-up probe: what the layer asks a player it connects to.
 const QStringList kProbe{QStringLiteral("get_property pid"), QStringLiteral("get_property idle-active"),
                          QStringLiteral("get_property playlist-count")};
@@ -324,7 +330,7 @@ TEST_F(BrokenPlayer, GarbageInsteadOfAnswersMeansNoPlayerWithoutWaiting)
     EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
     EXPECT_LT(msSince(t0), patient.requestTimeoutMs / 2) << "the layer waited for an answer after the garbage";
     ASSERT_TRUE(server.sync());
-    EXPECT_EQ(server.commandsSeen(), kProbe);
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kProbe));
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
@@ -337,7 +343,7 @@ TEST_F(BrokenPlayer, SilentServerMeansNoPlayerAfterTheTimeout)
     EXPECT_GE(msSince(t0), options.requestTimeoutMs - 50);
     // The probe went out once, in one piece, and nothing was asked again.
     ASSERT_TRUE(server.sync());
-    EXPECT_EQ(server.commandsSeen(), kProbe);
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kProbe));
     EXPECT_EQ(server.leftUnanswered(), 3);
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
@@ -369,7 +375,7 @@ TEST_F(BrokenPlayer, PlayerThatStopsAnsweringCostsOneTimeout)
     // A request the player leaves unanswered costs a timeout; only the
     // first one reached it.
     ASSERT_TRUE(server.sync());
-    EXPECT_EQ(server.commandsSeen(), kProbe + QStringList{QStringLiteral("expand-text")});
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kProbe + QStringList{QStringLiteral("expand-text")}));
     EXPECT_EQ(server.leftUnanswered(), 1);
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
@@ -407,7 +413,7 @@ TEST_F(BrokenPlayer, StalledPlayerCostsOneTimeoutAndComesBackWhenItAnswersAgain)
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 1);
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Answered);
     // The silent request and the one after its answer; none in between.
-    EXPECT_EQ(server.commandsSeen(), kProbe + QStringList(2, QStringLiteral("expand-text")));
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kProbe + QStringList(2, QStringLiteral("expand-text"))));
 }
 
 TEST_F(BrokenPlayer, PlayerThatHangsUpInTheMiddleOfAnAnswerIsGone)
@@ -430,7 +436,7 @@ TEST_F(BrokenPlayer, PlayerThatHangsUpInTheMiddleOfAnAnswerIsGone)
     EXPECT_LT(msSince(t0), patient.requestTimeoutMs / 2) << "a call waited for the player that hung up";
     // Nothing more went to it, and it was not looked for again.
     ASSERT_TRUE(server.sync());
-    EXPECT_EQ(server.commandsSeen(), kProbe + QStringList{QStringLiteral("expand-text")});
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kProbe + QStringList{QStringLiteral("expand-text")}));
     EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 

@@ -91,8 +91,8 @@ TEST(Core, APlayerPathIsKeptOnlyOnceAPlayerAnsweredThere)
     const QString refusal = "Fehler: Der Player \"" + notAPlayer
                             + "\" hat nicht geantwortet. Bitte wählen Sie den Player (mpv) aus und speichern die "
                               "Einstellungen!";
-    EXPECT_EQ(core.settingsSession.refusal(), refusal);
-    EXPECT_EQ(core.status.text(), refusal);
+    EXPECT_EQ(core.settingsSession.refusal().toStdString(), refusal.toStdString());
+    EXPECT_EQ(core.status.text().toStdString(), refusal.toStdString());
     EXPECT_FALSE(rig.settings.has("Settings", "WinampPath"));
     ASSERT_EQ(rig.dialogs.messages.size(), 1u); // the time-out message, and the program goes on
 

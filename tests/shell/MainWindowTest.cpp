@@ -80,8 +80,8 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndClosesThePlayer)
     EXPECT_EQ(stored("Settings", "Volume"), "99");
     EXPECT_EQ(stored("Settings", "DialogLastpath"), "/home/hanna/"); // none stored: the home folder
     // Where it was moved to, in pixels.
-    EXPECT_EQ(stored("Screen", "FormPositionLeft"), "120");
-    EXPECT_EQ(stored("Screen", "FormPositionTop"), "80");
+    EXPECT_EQ(stored("Screen", "FormPositionLeft").toStdString(), "120");
+    EXPECT_EQ(stored("Screen", "FormPositionTop").toStdString(), "80");
     EXPECT_EQ(stored("PreviousSongs", "Prev01"), "3");
     EXPECT_EQ(stored("PreviousSongs", "Prev02"), "1");
     EXPECT_EQ(stored("PreviousSongs", "Prev20"), "0");
@@ -558,7 +558,7 @@ TEST_F(MainWindowTest, UpdateMenuShowsTheSessionAndAHandOverEndsTheProgramWithTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
     ASSERT_EQ(launcher.started.size(), 1u);
     // The updater beside the program.
-    EXPECT_EQ(launcher.started[0].program, QStringLiteral(KIVA_PROGRAM_DIR "/KivaMP3Update"));
+    EXPECT_EQ(launcher.started[0].program.toStdString(), KIVA_PROGRAM_DIR "/KivaMP3Update");
     EXPECT_TRUE(launcher.started[0].arguments.isEmpty());
 }
 
