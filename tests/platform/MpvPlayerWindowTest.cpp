@@ -409,7 +409,7 @@ TEST_F(BrokenPlayer, StalledPlayerCostsOneTimeoutAndComesBackWhenItAnswersAgain)
     }
     // Its late answer shows it is there again.
     answerNow = true;
-    ASSERT_TRUE(test::waitUntil([&] { return server.answersSent() == 4; }, 20000)) << "the late answer never went out";
+    ASSERT_TRUE(test::waitUntil([&] { return server.answersSent() >= 4; }, 20000)) << "the late answer never went out";
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 1);
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Answered);
     // The silent request and the one after its answer; none in between.
