@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 #include <cstring>
@@ -55,6 +56,39 @@ std::string joined(const QStringList &commands)
 {
     return commands.join(QStringLiteral(" | ")).toStdString();
 }
+
+// Steps in when the code under test waits far past its deadline, so that
+// the test ends and says so instead of hanging: runs `stepIn` unless
+// finish() is called within the time.
+class Rescue {
+public:
+    Rescue(int withinMs, std::function<void()> stepIn)
+        : thread_([this, withinMs, stepIn = std::move(stepIn)] {
+              const auto end = steady_clock::now() + milliseconds(withinMs);
+              while (!done_ && steady_clock::now() < end)
+                  std::this_thread::sleep_for(milliseconds(10));
+              if (!done_) {
+                  needed_ = true;
+                  stepIn();
+              }
+          })
+    {
+    }
+    ~Rescue() { finish(); }
+    // True when it had to step in.
+    bool finish()
+    {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return needed_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> needed_{false};
+    std::thread thread_;
+};
 
 // The start-up probe: what the layer asks a player it connects to.
 const QStringList kProbe{QStringLiteral("get_property pid"), QStringLiteral("get_property idle-active"),
@@ -452,20 +486,10 @@ TEST_F(BrokenPlayer, PeerThatKeepsSendingEventsCannotHoldARequestPastItsDeadline
     const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
     ASSERT_EQ(h, 4242u);
     // Should the request be held past its deadline, the peer falls silent
-    // after a while, and that is recorded.
-    std::atomic<bool> done{false};
-    std::atomic<bool> silenced{false};
-    std::thread silence([&] {
-        const auto end = steady_clock::now() + milliseconds(options.requestTimeoutMs + 30000);
-        while (!done && steady_clock::now() < end)
-            std::this_thread::sleep_for(milliseconds(10));
-        silenced = !done;
-        server.stopFlooding();
-    });
+    // after a while.
+    Rescue silence(options.requestTimeoutMs + 30000, [&] { server.stopFlooding(); });
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
-    done = true;
-    silence.join();
-    EXPECT_FALSE(silenced) << "the request was held until the peer stopped talking";
+    EXPECT_FALSE(silence.finish()) << "the request was held until the peer stopped talking";
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
 }
 
@@ -489,23 +513,17 @@ TEST_F(BrokenPlayer, ListenerThatTakesNoConnectionsCostsOneTimeout)
         queued.push_back(fd);
     }
     ASSERT_FALSE(queued.empty());
-    // Should the connect wait past its deadline, closing the listener ends
-    // it, and says so.
-    std::atomic<bool> done{false};
-    std::atomic<bool> rescued{false};
-    std::thread rescue([&] {
-        const auto end = steady_clock::now() + milliseconds(options.requestTimeoutMs + 30000);
-        while (!done && steady_clock::now() < end)
-            std::this_thread::sleep_for(milliseconds(10));
-        rescued = !done;
+    // Should the connect wait past its deadline, closing the listener ends it.
+    std::atomic<bool> closed{false};
+    Rescue rescue(options.requestTimeoutMs + 30000, [&] {
         ::close(listener);
+        closed = true;
     });
-
     MpvPlayerWindow bridge(options);
     EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
-    done = true;
-    rescue.join();
-    EXPECT_FALSE(rescued) << "the connect waited until the listener went away";
+    EXPECT_FALSE(rescue.finish()) << "the connect waited until the listener went away";
+    if (!closed)
+        ::close(listener);
     for (int fd : queued)
         ::close(fd);
 }

@@ -7,11 +7,10 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,18 +24,6 @@ const QString kPowerOff = QStringLiteral("org.freedesktop.login1.Manager.PowerOf
 std::string str(const QStringList &l)
 {
     return l.join(QStringLiteral(" | ")).toStdString();
-}
-
-bool waitUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 // Sends one request to the probe and waits until it has been made.
@@ -92,7 +79,7 @@ TEST(SystemPowerReal, LogindFirstThenSystemctlOneRequestAtATime)
         // A logind that never answers is given up on after the answer's
         // time limit; only then does systemctl run.
         if (c.logind == Logind::Silent && c.systemctlRuns > 0) {
-            EXPECT_TRUE(waitUntil([&] { return bus.systemctlCalls().size() >= c.systemctlRuns; }, 20000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bus.systemctlCalls().size() >= c.systemctlRuns; }, 20000))
                 << "systemctl never ran";
         }
         bus.releaseSystemctl();
