@@ -135,10 +135,13 @@ TEST_F(RealWinamp, PlaysPausesSeeksAndStopsTheLastAppendedSong)
     EXPECT_TRUE(test::waitUntil([&] { return query(2) == 0 && query(4) == -1; }, 3000));
     EXPECT_EQ(query(8), 2) << "stop keeps the playlist";
 
-    // Play after stop starts the same entry again.
+    // Play after stop starts the same entry again. The player reads as
+    // playing while it is still opening the file, before it names it.
     module.SendWinampCommand(40045);
-    EXPECT_TRUE(test::waitUntil([&] { return query(2) == 1; }, 5000));
-    EXPECT_EQ(raw.get(QStringLiteral("path")).toString(), longSong);
+    QString path;
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return query(2) == 1 && (path = raw.get(QStringLiteral("path")).toString()) == longSong; }, 10000))
+        << "plays \"" << path.toStdString() << "\"";
     EXPECT_TRUE(status.text().isEmpty());
 }
 
