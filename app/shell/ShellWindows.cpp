@@ -109,10 +109,13 @@ void ShellWindows::dressNarrow(std::initializer_list<SkinControl *> buttons)
 void ShellWindows::showPlaylist2()
 {
     KivaMP3Playlist2 *w = playlist2();
-    dockedAt_ = main_->frameGeometry();
-    placeBeside(w, *dockedAt_, main_);
+    placeBeside(w, main_->frameGeometry(), main_);
     w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
+    // Shown again after a hide, the window manager may map it a title bar
+    // away from where it was put: the next tick docks it once more, with
+    // its frame known.
+    dockedAt_.reset();
 }
 
 void ShellWindows::togglePlaylist2()

@@ -49,6 +49,13 @@ bool docked(const XSession &x, WindowId main, WindowId second)
     return g1 && g2 && g2->x > g1->x + g1->width && g2->x <= g1->x + g1->width + 20 && g2->y == g1->y;
 }
 
+std::string where(const XSession &x, WindowId w)
+{
+    const std::optional<Rect> g = x.geometry(w);
+    return g ? QStringLiteral("%1,%2 %3x%4").arg(g->x).arg(g->y).arg(g->width).arg(g->height).toStdString()
+             : std::string("nowhere");
+}
+
 struct Windows {
     WindowId main;
     WindowId second;
@@ -120,7 +127,9 @@ TEST(SecondPlaylist, ASongDraggedOntoTheScrolledSecondListLandsUnderThePointer)
     EXPECT_TRUE(waitUntil([&] { return !x.viewable(second); }, kUiMs)) << "the second window stayed in sight";
     ASSERT_TRUE(x.clickTrayIcon(app.pid(), 1));
     EXPECT_TRUE(waitUntil([&] { return x.viewable(main) && x.viewable(second) && docked(x, main, second); }, kUiMs))
-        << "the second window did not come back with the main window";
+        << "the second window did not come back with the main window: main " << (x.viewable(main) ? "" : "not ")
+        << "viewable, second " << (x.viewable(second) ? "" : "not ") << "viewable, "
+        << (docked(x, main, second) ? "" : "not ") << "docked: " << where(x, main) << " and " << where(x, second);
 
     const std::optional<Rect> g2 = x.geometry(second);
     ASSERT_TRUE(g2.has_value());
