@@ -92,7 +92,19 @@ int main(int argc, char **argv)
     for (int i = 0; i < 100; ++i)
         bare.getTimePos();
     const double trip = bench::medianSeconds(1001, [&] { bare.getTimePos(); });
-    const double tick = bench::medianSeconds(301, [&] { core.monitor.tick(); });
+    // A tick times something only when it read the player and filled the
+    // display: every timed tick must have had the player's answers.
+    int ticksUnanswered = 0;
+    core.monitor.bitrate.setText({});
+    core.monitor.sampleRate.setText({});
+    core.monitor.time.setText({});
+    const double tick = bench::medianSeconds(301, [&] {
+        core.monitor.tick();
+        ticksUnanswered += core.winamp.lastReply() != platform::PlayerReply::Answered;
+    });
+    const bool ticked = ticksUnanswered == 0 && core.player.WinampStatus == 1
+                        && core.monitor.bitrate.text() == QStringLiteral("128 kbps")
+                        && core.monitor.sampleRate.text() == QStringLiteral("44 kHz") && !core.monitor.time.text().isEmpty();
     core.monitor.tmrTime.start();
 
     // CPU over the measured time, everything running as in daily use. The
@@ -124,14 +136,20 @@ int main(int argc, char **argv)
     std::printf("playback monitor against the real player\n");
     std::printf("  bare get_property round trip: %8.1f us\n", trip * 1e6);
     std::printf("  one monitor tick:             %8.1f us  (%.2f x the round trip)\n", tick * 1e6, tick / trip);
+    std::printf("  the timed ticks: %d of 301 without the player's answer; display \"%s\", \"%s\", \"%s\"\n",
+                ticksUnanswered, qPrintable(core.monitor.time.text()), qPrintable(core.monitor.bitrate.text()),
+                qPrintable(core.monitor.sampleRate.text()));
     // The scroll ticks every 250 ms; most of its steps must have been seen.
     const bool scrolled = scrolling && scrollSteps >= seconds * 3;
     std::printf("  title scrolling during the run: %s (%d steps); knob sent gliding %d times\n",
                 scrolled ? "yes" : "no", scrollSteps, glides);
     std::printf("  CPU over %.0f s of play: %.3f s = %.2f %% of one core\n", double(wall.elapsed()) / 1000.0, cpu,
                 share * 100);
+    bench::verdict("every timed tick read the playing song into the display", ticked);
     bench::verdict("the title scrolled all through the run", scrolled);
-    bench::verdict("one tick within 10x one bare round trip", tick <= 10 * trip);
+    // The tick timed is the one of a program in daily use: its song
+    // playing, its title scrolling.
+    bench::verdict("one tick within 10x one bare round trip", ticked && scrolled && tick <= 10 * trip);
     bench::verdict("below 1 % of one core while a song plays", scrolled && share < 0.01);
     core.winamp.SendWinampCommand(40001);
     return 0;

@@ -82,9 +82,10 @@ std::uint32_t writeStream(const fs::path &path, std::uint64_t size, std::uint64_
 
 using Clock = std::chrono::steady_clock;
 
-// Runs argv with its output thrown away; seconds of wall time, or -1 when the
-// program could not be started.
-double runTool(const std::vector<std::string> &argv)
+// Runs argv with its standard output into `out` (or thrown away); seconds of
+// wall time, or -1 when the program could not be started, or when
+// `mustSucceed` and it did not exit with 0.
+double runTool(const std::vector<std::string> &argv, bool mustSucceed = false, const char *out = "/dev/null")
 {
     std::vector<char *> args;
     for (const std::string &a : argv)
@@ -92,7 +93,7 @@ double runTool(const std::vector<std::string> &argv)
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto t0 = Clock::now();
     pid_t pid = 0;
@@ -103,9 +104,56 @@ double runTool(const std::vector<std::string> &argv)
     int status = 0;
     waitpid(pid, &status, 0);
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127)
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127 || (mustSucceed && WEXITSTATUS(status) != 0))
         return -1;
     return seconds;
+}
+
+// The line the command-line probe prints for a file, from the library's
+// own answers.
+std::string expectedCliLine(const std::string &file)
+{
+    std::int32_t bitrate = 0, flags = 0, seconds = 0, histogram[16] = {};
+    const std::int32_t result = GetMP3Probe(file.c_str(), &bitrate, &flags, &seconds, histogram);
+    // Written as the probe writes it (and not by adding strings, which GCC
+    // 12 warns about at -O3 for no reason).
+    char part[128];
+    std::snprintf(part, sizeof part, ": result %d, average bitrate %d, flags %d, play time %d, frames", int(result),
+                  int(bitrate), int(flags), int(seconds));
+    std::string line = file;
+    line.append(part);
+    for (int i = 0; i < 16; ++i) {
+        if (histogram[i] != 0) {
+            std::snprintf(part, sizeof part, " %d:%d", i, int(histogram[i]));
+            line.append(part);
+        }
+    }
+    return line;
+}
+
+// One run of the command-line probe over the set: it must end with 0 and
+// print, file by file, what the library answers. Only then does its time
+// stand for the scan.
+bool cliAgrees(const std::vector<std::string> &argv, const std::vector<std::string> &files, const fs::path &outFile)
+{
+    if (runTool(argv, true, outFile.c_str()) < 0) {
+        std::printf("  mp3probe-cli did not run or did not exit with 0\n");
+        return false;
+    }
+    std::ifstream in(outFile);
+    std::string line;
+    for (const std::string &file : files) {
+        if (!std::getline(in, line) || line != expectedCliLine(file)) {
+            std::printf("  mp3probe-cli printed \"%s\" for %s, the library answers \"%s\"\n", line.c_str(),
+                        file.c_str(), expectedCliLine(file).c_str());
+            return false;
+        }
+    }
+    if (std::getline(in, line)) {
+        std::printf("  mp3probe-cli printed more lines than files: \"%s\"\n", line.c_str());
+        return false;
+    }
+    return true;
 }
 
 // Best of up to `runs` runs, stopping early once `budget` seconds are spent.
@@ -166,7 +214,7 @@ bool ratio(const char *what, double numerator, double denominator, double target
     return ok;
 }
 
-bool measure(const Set &set, const std::string &cli)
+bool measure(const Set &set, const std::string &cli, const fs::path &scratch)
 {
     std::printf("\n%s: %zu file(s), %.0f MB, warm cache, best of several runs\n", set.name.c_str(),
                 set.files.size(), double(set.bytes) / 1e6);
@@ -180,12 +228,16 @@ bool measure(const Set &set, const std::string &cli)
         std::printf("  MP3Probe did not count the frames written; figures would mean nothing\n");
         return false;
     }
+    if (!cliAgrees(with({cli}), set.files, scratch / "cli-output.txt")) {
+        std::printf("  the command-line probe does not give the library's answers; figures would mean nothing\n");
+        return false;
+    }
     const double library = best(7, 10, [&] {
         const auto t0 = Clock::now();
         probeAll(set);
         return std::chrono::duration<double>(Clock::now() - t0).count();
     });
-    const double cliTime = best(7, 10, [&] { return runTool(with({cli})); });
+    const double cliTime = best(7, 10, [&] { return runTool(with({cli}), true); });
     const double cat = best(7, 10, [&] { return runTool(with({"cat"})); });
     const double mp3val = best(3, 30, [&] { return runTool(with({"mp3val", "-si"})); });
     // Without a format mp3info reports only the ID3v1 tag and reads no
@@ -249,8 +301,8 @@ int main()
     }
 
     std::printf("bench_mp3probe: MP3Probe frame scan against cat, mp3val, mp3info\n");
-    const bool bigOk = measure(big, cli);
-    const bool smallOk = measure(small, cli);
+    const bool bigOk = measure(big, cli, dir.path);
+    const bool smallOk = measure(small, cli, dir.path);
     std::printf("\nall targets %s\n", bigOk && smallOk ? "met" : "NOT met");
     return 0;
 }

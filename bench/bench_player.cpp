@@ -12,8 +12,10 @@
 #include "platform/TextLine.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -64,6 +66,23 @@ bool gone(qint64 pid)
     return s.mid(s.lastIndexOf(')') + 2, 1) == "Z";
 }
 
+// Every thread of the process has stopped on the signal: a request sent
+// before that may still be answered.
+bool allStopped(qint64 pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &id : ids) {
+        QFile stat(tasks.filePath(id + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray s = stat.readAll();
+        if (s.mid(s.lastIndexOf(')') + 2, 1) != "T")
+            return false;
+    }
+    return !ids.isEmpty();
+}
+
 void waitGone(qint64 pid)
 {
     for (int i = 0; i < 500 && !gone(pid); ++i)
@@ -99,12 +118,19 @@ int main(int argc, char **argv)
         p.waitForFinished(10000);
     });
     std::vector<double> startTimes;
+    // What the figures stand for: every start gave a player that answers,
+    // every timed query got the player's answer.
+    QStringList problems;
     for (int i = 0; i < starts; ++i) {
         platform::MpvPlayerWindow bridge(optionsIn(dir));
         WinampModule module(bridge, dialogs, status);
         const auto t0 = Clock::now();
         module.StartWinamp(kMpv);
         startTimes.push_back(bench::secondsSince(t0));
+        module.QueryWinamp(2);
+        if (module.WinampWindow == 0 || bridge.lastStartedPid() == 0
+            || module.lastReply() != platform::PlayerReply::Answered)
+            problems << QStringLiteral("start %1 gave no player that answers").arg(i + 1);
         module.SendWinampCommand(40001);
         waitGone(bridge.lastStartedPid());
     }
@@ -135,15 +161,33 @@ int main(int argc, char **argv)
         bare.getTimePos();
         module.QueryWinamp(4);
     }
+    int unanswered = 0;  // queries without the player's answer
+    int noPosition = 0;  // position queries that did not find the song playing
+    int notPlaying = 0;  // play state queries that did not read "playing"
+    const auto answered = [&] { unanswered += module.lastReply() != platform::PlayerReply::Answered; };
     const Stats rawTrip = measure(runs, [&] { bare.getTimePos(); });
-    const Stats query = measure(runs, [&] { module.QueryWinamp(4); });
-    const Stats state = measure(runs, [&] { module.QueryWinamp(2); });
+    const Stats query = measure(runs, [&] {
+        noPosition += module.QueryWinamp(4).toInt32() <= 0;
+        answered();
+    });
+    const Stats state = measure(runs, [&] {
+        notPlaying += module.QueryWinamp(2).toInt32() != 1;
+        answered();
+    });
     // The requests of one monitor tick: state, position, bitrate, sample
     // rate, length, and length and position again in the display steps.
     const Stats tick = measure(runs / 3, [&] {
-        for (uint8_t code : {2, 4, 11, 10, 3, 3, 4})
+        for (uint8_t code : {2, 4, 11, 10, 3, 3, 4}) {
             module.QueryWinamp(code);
+            answered();
+        }
     });
+    if (unanswered > 0)
+        problems << QStringLiteral("%1 timed queries got no answer").arg(unanswered);
+    if (noPosition > 0)
+        problems << QStringLiteral("%1 position queries read no position").arg(noPosition);
+    if (notPlaying > 0)
+        problems << QStringLiteral("%1 play state queries did not read playing").arg(notPlaying);
 
     // The same round while the player stops answering (stopped by a
     // signal, its connection open) and after it goes on: the longest round
@@ -163,6 +207,10 @@ int main(int argc, char **argv)
     for (int i = 0; i < 200; ++i)
         longestAnswering = std::max(longestAnswering, round(unknownAnswering));
     ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    for (int i = 0; i < 500 && !allStopped(pid); ++i)
+        QThread::msleep(2);
+    if (!allStopped(pid))
+        problems << QStringLiteral("the player did not stop on SIGSTOP");
     const int stoppedRounds = 8;
     for (int i = 0; i < stoppedRounds; ++i)
         longestStopped = std::max(longestStopped, round(unknownStopped));
@@ -171,6 +219,8 @@ int main(int argc, char **argv)
     round(unknownAfter); // takes in the late answers
     unknownAfter = 0;
     round(unknownAfter);
+    if (unknownAfter > 0)
+        problems << QStringLiteral("the player that went on answering still reads as unknown");
 
     module.SendWinampCommand(40001);
     waitGone(pid);
@@ -187,10 +237,14 @@ int main(int argc, char **argv)
     std::printf("  %-44s %d of 7 answers unknown\n", "monitor round once it answers again", unknownAfter);
     std::printf("  %-44s median %8.1f ms\n", "mpv --version (process start)", version * 1e3);
     std::printf("  %-44s median %8.1f ms   %.2fx mpv --version\n", "StartWinamp to a usable player", start * 1e3, start / version);
-    bench::verdict("one query within 2x the bare round trip", query.median <= 2 * rawTrip.median);
-    bench::verdict("one tick within 10x the bare round trip", tick.median <= 10 * rawTrip.median);
-    bench::verdict("start-up within 1.5x of mpv's own process start", start <= 1.5 * version);
+    for (const QString &p : problems)
+        std::printf("  work not done: %s\n", qPrintable(p));
+    const bool worked = problems.isEmpty();
+    bench::verdict("every start and every timed query reached a playing player", worked);
+    bench::verdict("one query within 2x the bare round trip", worked && query.median <= 2 * rawTrip.median);
+    bench::verdict("one tick within 10x the bare round trip", worked && tick.median <= 10 * rawTrip.median);
+    bench::verdict("start-up within 1.5x of mpv's own process start", worked && start <= 1.5 * version);
     bench::verdict("longest round against a player that stops answering at most 0.3 s",
-                   longestStopped <= 0.3 && unknownStopped == stoppedRounds * 7);
+                   worked && longestStopped <= 0.3 && unknownStopped == stoppedRounds * 7);
     return 0;
 }

@@ -109,10 +109,13 @@ void ShellWindows::dressNarrow(std::initializer_list<SkinControl *> buttons)
 void ShellWindows::showPlaylist2()
 {
     KivaMP3Playlist2 *w = playlist2();
-    dockedAt_ = main_->frameGeometry();
-    placeBeside(w, *dockedAt_, main_);
+    placeBeside(w, main_->frameGeometry(), main_);
     w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
+    // Shown again after a hide, the window manager may map it a title bar
+    // away from where it was put, and Qt learns its frame only later: the
+    // first ticks put it back in place.
+    settlingTicks_ = 4;
 }
 
 void ShellWindows::togglePlaylist2()
@@ -141,9 +144,13 @@ void ShellWindows::dockPlaylist2()
     // Docked anew only when the main window moved or changed its size: the
     // user may have moved the second window meanwhile.
     const QRect mainFrame = main_->frameGeometry();
-    if (dockedAt_ != mainFrame)
-        playlist2_->move(dockBeside(mainFrame, playlist2_->frameGeometry().size(), areaFor(mainFrame, screenAreas()))
-                             .topLeft());
+    const QPoint dock =
+        dockBeside(mainFrame, playlist2_->frameGeometry().size(), areaFor(mainFrame, screenAreas())).topLeft();
+    const bool settling = settlingTicks_ > 0;
+    if (settling)
+        --settlingTicks_;
+    if (dockedAt_ != mainFrame || (settling && playlist2_->frameGeometry().topLeft() != dock))
+        playlist2_->move(dock);
     dockedAt_ = mainFrame;
     if (main_->isMinimized() || !main_->isVisible())
         playlist2_->hide();

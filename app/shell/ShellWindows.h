@@ -70,6 +70,7 @@ private:
     QPointer<KivaMP3QuickSearch> quickSearch_;
     QPointer<KivaMP3Playlist2> playlist2_;
     std::optional<QRect> dockedAt_; // the main window's frame the second window was last docked at
+    int settlingTicks_ = 0;         // ticks after showing it in which the second window is put back in place
 };
 
 } // namespace kiva

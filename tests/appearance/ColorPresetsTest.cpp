@@ -250,44 +250,51 @@ TEST(ColorPresets, ASliderEditsOneRoleAndIsSavedAsThreeDigits)
 
 TEST(ColorPresets, SavingThatWouldLoseAPresetIsRefused)
 {
+    const auto nothing = [](Presets &) {};
     const struct {
         const char *what;
+        std::function<void(Presets &)> before; // the presets as the user has them
         std::function<void(Presets &)> act;
         const char *message;
     } cases[] = {
-        {"Save As without a name", [](Presets &p) { p.presets.saveAs(""); },
+        {"Save As without a name", nothing, [](Presets &p) { p.presets.saveAs(""); },
          "Bitte geben Sie einen Presetnamen ein!"},
         {"Save As with all 99 in use",
          [](Presets &p) {
              for (int n = 1; n <= 99; ++n)
                  p.name(n, QStringLiteral("P%1").arg(n));
-             p.presets.saveAs("Hundert");
          },
+         [](Presets &p) { p.presets.saveAs("Hundert"); },
          "Es sind bereits 99 Presets gespeichert! Bitte löschen Sie zuerst ein Preset."},
-        {"save the default", [](Presets &p) { p.presets.saveActive("- Default Preset -"); },
+        {"save the default", nothing, [](Presets &p) { p.presets.saveActive("- Default Preset -"); },
          "Dieses Preset kann nicht überschrieben werden! Bitte verwenden Sie \"Preset speichern unter...\"."},
-        {"save a number no list shows",
-         [](Presets &p) {
-             p.presets.LoadPreset("07", "LoadPresetClick");
-             p.presets.saveActive("-");
-         },
+        {"save a number no list shows", [](Presets &p) { p.presets.LoadPreset("07", "LoadPresetClick"); },
+         [](Presets &p) { p.presets.saveActive("-"); },
          "Dieses Preset kann nicht überschrieben werden! Bitte verwenden Sie \"Preset speichern unter...\"."},
         {"save with an empty name box",
          [](Presets &p) {
              p.name(1, "Eins");
+             p.color(1, "Background", "001 002 003");
              p.presets.LoadPreset("1", "LoadPresetClick");
-             p.presets.saveActive("");
          },
+         [](Presets &p) { p.presets.saveActive(""); },
          "Das Preset hat keinen Namen! Bitte verwenden Sie \"Preset speichern unter...\"."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         Presets p;
-        const auto before = p.store.values.size();
+        c.before(p);
+        const auto before = p.store.values;
         c.act(p);
         EXPECT_EQ(p.dialogs.messageTexts(), QStringList{c.message});
         EXPECT_EQ(p.store.writes, 0);
-        EXPECT_GE(p.store.values.size(), before);
+        // Not a value of the store changed, and none went missing.
+        QStringList changed;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            if (p.store.values.value(it.key(), "<gone>") != it.value())
+                changed << it.key().first + "/" + it.key().second;
+        EXPECT_TRUE(changed.isEmpty()) << changed.join(", ").toStdString();
+        EXPECT_EQ(p.store.values.size(), before.size());
         EXPECT_EQ(p.stored("Settings", "ActivePreset"), "<none>");
     }
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -268,8 +269,11 @@ TEST_F(SkinControlTest, DisabledItStillHoversButRaisesNothing)
     QTest::keyClick(b, Qt::Key_Return);
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
     ASSERT_NE(a, nullptr);
+    // A screen reader's press shows for a moment and then goes through the
+    // button's own click, where Click would be raised: wait for that click.
+    QSignalSpy pressed(b, &QAbstractButton::clicked);
     a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    QTest::qWait(400); // past the press a screen reader's click shows
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 1; }, 20000)) << "the press never clicked";
     EXPECT_TRUE(log.isEmpty()) << log.join(' ').toStdString();
 
     b->setEnabledProperty(true);

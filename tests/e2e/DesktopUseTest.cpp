@@ -244,8 +244,19 @@ TEST(DesktopUse, QtsOwnDialogsSpeakGerman)
     ASSERT_TRUE(x.key(QStringLiteral("e")));
     const std::optional<WindowId> prompt = x.waitForWindowOf(app.pid(), kPromptTitle, kUiMs);
     ASSERT_TRUE(prompt.has_value()) << "Exit with a changed playlist showed no prompt";
-    for (const char *caption : {"Ja", "Nein", "Abbrechen"})
-        EXPECT_TRUE(x.findText(*prompt, QLatin1String(caption)).has_value()) << caption;
+    // Mapped is not yet drawn: wait for the German buttons, then an English
+    // caption would show on the same drawn box.
+    QStringList missing;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            missing.clear();
+            for (const char *caption : {"Ja", "Nein", "Abbrechen"})
+                if (!x.findText(*prompt, QLatin1String(caption)).has_value())
+                    missing << QLatin1String(caption);
+            return missing.isEmpty();
+        },
+        kUiMs))
+        << "the prompt shows no " << joined(missing);
     EXPECT_FALSE(x.findText(*prompt, QStringLiteral("Cancel")).has_value());
     x.activate(*prompt);
     ASSERT_TRUE(waitUntil([&] { return x.activeWindow() == *prompt; }, kUiMs));

@@ -67,4 +67,16 @@ TEST(QuickSearchKeys, FastTypingSearchesThenF3AndEnterPlayTheNextHit)
         },
         kUiMs));
     EXPECT_EQ(str(playing), str(paths[1]));
+    // A song the search's keys had started would have reached the player
+    // before this one, and stayed in its playlist: look there now that
+    // everything the keys did is done.
+    const std::optional<QJsonValue> count = player.get(QStringLiteral("playlist-count"));
+    ASSERT_TRUE(count.has_value() && count->isDouble());
+    QStringList entries;
+    for (int i = 0; i < count->toInt(); ++i) {
+        const std::optional<QJsonValue> name = player.get(QStringLiteral("playlist/%1/filename").arg(i));
+        entries << (name ? name->toString() : QStringLiteral("?"));
+    }
+    EXPECT_TRUE(entries.contains(paths[1])) << joined(entries);
+    EXPECT_FALSE(entries.contains(paths[0])) << "a key of the search started \"Abba - Waterloo\": " << joined(entries);
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace kiva::e2e;
 using Logind = kiva::test::PrivateSystemBus::Logind;
 
@@ -62,6 +64,13 @@ bool docked(const XSession &x, WindowId main, WindowId second)
     const std::optional<Rect> g1 = x.geometry(main);
     const std::optional<Rect> g2 = x.geometry(second);
     return g1 && g2 && g2->x > g1->x + g1->width && g2->x <= g1->x + g1->width + 20 && g2->y == g1->y;
+}
+
+std::string where(const XSession &x, WindowId w)
+{
+    const std::optional<Rect> g = x.geometry(w);
+    return g ? QStringLiteral("%1,%2 %3x%4").arg(g->x).arg(g->y).arg(g->width).arg(g->height).toStdString()
+             : std::string("nowhere");
 }
 
 struct Windows {
@@ -135,7 +144,9 @@ TEST(SecondPlaylist, ASongDraggedOntoTheScrolledSecondListLandsUnderThePointer)
     EXPECT_TRUE(waitUntil([&] { return !x.viewable(second); }, kUiMs)) << "the second window stayed in sight";
     ASSERT_TRUE(x.clickTrayIcon(app.pid(), 1));
     EXPECT_TRUE(waitUntil([&] { return x.viewable(main) && x.viewable(second) && docked(x, main, second); }, kUiMs))
-        << "the second window did not come back with the main window";
+        << "the second window did not come back with the main window: main " << (x.viewable(main) ? "" : "not ")
+        << "viewable, second " << (x.viewable(second) ? "" : "not ") << "viewable, "
+        << (docked(x, main, second) ? "" : "not ") << "docked: " << where(x, main) << " and " << where(x, second);
 
     const std::optional<Rect> g2 = x.geometry(second);
     ASSERT_TRUE(g2.has_value());
@@ -187,6 +198,8 @@ TEST(SecondPlaylist, ListTwoPlayedToItsEndWithTheBoxCheckedAsksLogindToSwitchOff
     ASSERT_EQ(x.error().toStdString(), "");
     kiva::test::PrivateSystemBus &bus = x.systemBus();
     ASSERT_TRUE(bus.startLogind(Logind::Answers));
+    // The first answer waits until the test lets it go.
+    bus.holdLogind();
     JukeboxHome home(x, 2, 30.0);
     writeSongsOfListTwo(home, home.root + QStringLiteral("/music2"), {QStringLiteral("Abend"), QStringLiteral("Nacht")});
 
@@ -210,10 +223,36 @@ TEST(SecondPlaylist, ListTwoPlayedToItsEndWithTheBoxCheckedAsksLogindToSwitchOff
         kUiMs))
         << "the second song of list 2 never played";
     ASSERT_TRUE(waitUntil([&] { return !bus.logindCalls().isEmpty(); }, kUiMs)) << "logind was never asked";
-    QThread::msleep(2000);
-    const QStringList calls = bus.logindCalls();
-    EXPECT_EQ(calls, QStringList(calls.size(), QStringLiteral("org.freedesktop.login1.Manager.PowerOff(false)")))
-        << joined(calls);
+
+    // The end of the list asks once, whether logind answers at once, late
+    // or not at all. Ticks of the playback monitor show on screen: each one
+    // docks the second window at the main window again after that has been
+    // moved; a second request would come at one of them.
+    const WindowId main = shown->main;
+    const QString powerOff = QStringLiteral("org.freedesktop.login1.Manager.PowerOff(false)");
+    const auto ticksPass = [&](std::initializer_list<std::pair<int, int>> places) {
+        for (const auto &[left, top] : places) {
+            ASSERT_TRUE(x.xdotool({QStringLiteral("windowmove"), QString::number(main), QString::number(left),
+                                   QString::number(top)})
+                            .ok());
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const std::optional<Rect> moved = x.geometry(main);
+                    return moved && moved->x >= left && moved->x < left + 50 && docked(x, main, second);
+                },
+                kUiMs))
+                << "no tick docked the second window at the main window moved to " << left << "," << top;
+        }
+    };
+    ticksPass({{60, 90}, {140, 170}});
+    EXPECT_EQ(joined(bus.logindCalls()), joined(QStringList{powerOff})) << "while logind has not answered";
+    // Answered, without the machine going down: play mode has ended, and
+    // nothing asks again.
+    bus.releaseLogind();
+    ticksPass({{60, 90}, {140, 170}});
+    EXPECT_EQ(joined(bus.logindCalls()), joined(QStringList{powerOff})) << "after logind's answer";
+    EXPECT_TRUE(x.textAt(main, QStringLiteral("PC wird heruntergefahren")).has_value())
+        << "the status line does not say that the computer goes off";
     EXPECT_EQ(bus.systemctlCalls(), QStringList()) << joined(bus.systemctlCalls());
     EXPECT_TRUE(app.running());
 }

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QSettings>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@ using namespace kiva::e2e;
 namespace {
 
 const QString kPromptTitle = QStringLiteral("^Kiva MP3Player$");
+const QString kDisplayFont = QStringLiteral("DejaVu Sans Mono");
 
 // Chooses a tray menu item by its mnemonic; true once the player plays a
 // song other than `before`.
@@ -88,9 +88,12 @@ TEST(TrayLifecycle, HiddenStartPlaysAndTrayClickBringsWindowToFront)
         << "the restored window is still minimised";
     EXPECT_TRUE(x.trayIconOf(app.pid()).has_value()) << "the tray icon went away when the window showed";
 
-    // Two ticks of the playback monitor put the song into the display.
-    QThread::msleep(1600);
-    ASSERT_FALSE(playingSong(player).isEmpty());
+    // The ticks of the playback monitor put the song into the display, in
+    // its own font.
+    const QString title = QFileInfo(playingSong(player)).completeBaseName();
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return x.findText(*main, title, kDisplayFont).has_value(); }, kUiMs))
+        << "the display does not show \"" << str(title) << "\"";
     const QString shot = QStringLiteral(E2E_OUTPUT_DIR "/e2e-main.png");
     QFile::remove(shot);
     const CommandResult grab = x.helper({QStringLiteral("grab"), QString::number(*main), shot});
@@ -103,17 +106,12 @@ TEST(TrayLifecycle, HiddenStartPlaysAndTrayClickBringsWindowToFront)
     ASSERT_TRUE(wg.has_value());
     EXPECT_EQ(image.width(), wg->width);
     EXPECT_EQ(image.height(), wg->height);
-    // The display names the song the player plays, in its own font.
-    const QString title = QFileInfo(playingSong(player)).completeBaseName();
-    ASSERT_FALSE(title.isEmpty());
-    const std::optional<Rect> shown = x.findText(*main, title, QStringLiteral("DejaVu Sans Mono"));
-    EXPECT_TRUE(shown.has_value()) << "the display does not show \"" << str(title) << "\"";
     // The names differ in one digit: another song's name must not be found
     // there, or the look-up above proves nothing.
     for (const QString &song : home.songs) {
         const QString other = QFileInfo(song).completeBaseName();
         if (other != title) {
-            EXPECT_FALSE(x.findText(*main, other, QStringLiteral("DejaVu Sans Mono")).has_value())
+            EXPECT_FALSE(x.findText(*main, other, kDisplayFont).has_value())
                 << "the display also passes for \"" << str(other) << "\"";
         }
     }

@@ -123,7 +123,9 @@ XSession::XSession(bool withTray) : dir_(QDir::tempPath() + QStringLiteral("/kiv
                                   QStringList{QStringLiteral("--sm-disable")}, clientEnvironment(),
                                   dir_.filePath(QStringLiteral("openbox.log")));
     if (!wm_->started() || !waitForWindowManager()) {
-        error_ = QStringLiteral("the window manager did not come up: ") + wm_->logTail();
+        error_ = QStringLiteral("the window manager did not come up (%1): ")
+                     .arg(wm_->running() ? QStringLiteral("still starting") : QStringLiteral("it ended"))
+                 + wm_->logTail();
         return;
     }
     if (withTray)
@@ -142,7 +144,9 @@ bool XSession::startTray()
                     QStringLiteral("false")},
         clientEnvironment(), dir_.filePath(QStringLiteral("trayer.log")));
     if (!tray_->started() || !waitForTray()) {
-        error_ = QStringLiteral("the tray host did not come up: ") + tray_->logTail();
+        error_ = QStringLiteral("the tray host did not come up (%1): ")
+                     .arg(tray_->running() ? QStringLiteral("still starting") : QStringLiteral("it ended"))
+                 + tray_->logTail();
         return false;
     }
     return true;
@@ -180,7 +184,7 @@ bool XSession::startServer()
             display_ = QLatin1Char(':') + out.trimmed();
             return true;
         },
-        20000);
+        kStartMs);
     if (!numbered || display_.isEmpty()) {
         error_ = QStringLiteral("Xvfb gave no display: ") + xvfb_->logTail();
         return false;
@@ -188,19 +192,24 @@ bool XSession::startServer()
     return true;
 }
 
+// A busy machine may take long to bring the session's programs up; one that
+// has ended will not come up at all.
 bool XSession::waitForWindowManager()
 {
     return waitUntil(
-        [&] {
-            return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .out.contains("window id");
-        },
-        20000);
+               [&] {
+                   return !wm_->running()
+                          || run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                                 .out.contains("window id");
+               },
+               kStartMs)
+           && wm_->running();
 }
 
 bool XSession::waitForTray()
 {
-    return waitUntil([&] { return helper({QStringLiteral("tray")}).ok(); }, 30000);
+    return waitUntil([&] { return !tray_->running() || helper({QStringLiteral("tray")}).ok(); }, kStartMs)
+           && tray_->running();
 }
 
 QProcessEnvironment XSession::clientEnvironment() const

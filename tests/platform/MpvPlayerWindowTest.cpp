@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 #include <cstring>
@@ -46,6 +47,57 @@ qint64 msSince(steady_clock::time_point t0)
 {
     return std::chrono::duration_cast<milliseconds>(steady_clock::now() - t0).count();
 }
+
+// A request timeout no busy machine stretches a few quick calls to: calls
+// that must not wait at all are held to half of it, so that even a single
+// timeout among them shows and a slow machine never does.
+constexpr int kPatientMs = 30000;
+
+// Requests as the fake player logged them, for comparing and for reading.
+std::string joined(const QStringList &commands)
+{
+    return commands.join(QStringLiteral(" | ")).toStdString();
+}
+
+// Steps in when the code under test waits far past its deadline, so that
+// the test ends and says so instead of hanging: runs `stepIn` unless
+// finish() is called within the time.
+class Rescue {
+public:
+    Rescue(int withinMs, std::function<void()> stepIn)
+        : thread_([this, withinMs, stepIn = std::move(stepIn)] {
+              const auto end = steady_clock::now() + milliseconds(withinMs);
+              while (!done_ && steady_clock::now() < end)
+                  std::this_thread::sleep_for(milliseconds(10));
+              if (!done_) {
+                  needed_ = true;
+                  stepIn();
+              }
+          })
+    {
+    }
+    ~Rescue() { finish(); }
+    // True when it had to step in.
+    bool finish()
+    {
+        done_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return needed_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> needed_{false};
+    std::thread thread_;
+};
+
+// The start-up probe: what the layer asks a player it connects to.
+const QStringList kProbe{QStringLiteral("get_property pid"), QStringLiteral("get_property idle-active"),
+                         QStringLiteral("get_property playlist-count")};
+// A player that answered the probe is given the options the program plays
+// with (keep-open, gapless-audio, replaygain), without waiting for them.
+const QStringList kConnect = kProbe + QStringList(3, QStringLiteral("set_property"));
 
 // Every request of the player's message interface, with the argument it takes.
 const std::vector<std::pair<int32_t, int32_t>> kAllRequests{
@@ -80,16 +132,18 @@ protected:
 
 TEST_F(RealPlayer, WithoutPlayerNothingIsFoundAndEveryMessageIsLostAtOnce)
 {
+    const MpvPlayerOptions patient = test::testPlayerOptions(dir.path(), kPatientMs);
+    MpvPlayerWindow lonely(patient);
     const auto t0 = steady_clock::now();
-    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
+    EXPECT_EQ(lonely.findWindow(kPlayerWindowClass), 0u);
     for (PlayerHandle h : {0u, 4242u}) {
         for (const auto &[w, l] : kAllRequests)
-            EXPECT_EQ(ask(h, w, l), 0) << "lParam " << l;
-        EXPECT_EQ(bridge.sendCopyData(h, appendRecord(song(QStringLiteral("a.mp3")))), 0);
-        EXPECT_FALSE(bridge.postMessage(h, kMsgCommand, 40045, 0));
-        EXPECT_EQ(bridge.windowText(h), QString());
+            EXPECT_EQ(lonely.sendMessage(h, kMsgUser, w, l), 0) << "lParam " << l;
+        EXPECT_EQ(lonely.sendCopyData(h, appendRecord(song(QStringLiteral("a.mp3")))), 0);
+        EXPECT_FALSE(lonely.postMessage(h, kMsgCommand, 40045, 0));
+        EXPECT_EQ(lonely.windowText(h), QString());
     }
-    EXPECT_LT(msSince(t0), 500);
+    EXPECT_LT(msSince(t0), patient.requestTimeoutMs / 2) << "a call waited for a player that is not there";
 }
 
 TEST_F(RealPlayer, StartedPlayerIsFoundByItsProcessAndAgainByAnotherClient)
@@ -260,16 +314,27 @@ TEST_F(RealPlayer, KilledPlayerAnswersZeroToEverythingWithoutWaiting)
     bridge.postMessage(h, kMsgCommand, 40045, 0);
     ASSERT_TRUE(test::waitUntil([&] { return ask(h, 0, 104) == 1; }, 5000));
 
-    processes.kill(bridge.lastStartedPid());
-    const auto t0 = steady_clock::now();
-    for (const auto &[w, l] : kAllRequests)
-        EXPECT_EQ(ask(h, w, l), 0) << "lParam " << l;
-    EXPECT_EQ(bridge.windowText(h), QString());
-    EXPECT_EQ(bridge.sendCopyData(h, appendRecord(song(QStringLiteral("b.mp3")))), 0);
-    EXPECT_FALSE(bridge.postMessage(h, kMsgCommand, 40045, 0));
-    EXPECT_EQ(bridge.lastReply(), PlayerReply::NoPlayer);
-    EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
-    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
+    // A second client of the player, with a timeout no busy machine
+    // reaches: the calls to the killed player must not cost even one.
+    const MpvPlayerOptions patientOptions = test::testPlayerOptions(dir.path(), kPatientMs);
+    MpvPlayerWindow patient(patientOptions);
+    ASSERT_EQ(patient.findWindow(kPlayerWindowClass), h);
+
+    ASSERT_TRUE(processes.kill(bridge.lastStartedPid()));
+    for (MpvPlayerWindow *client : {&patient, &bridge}) {
+        SCOPED_TRACE(client == &patient ? "second client" : "the client that started it");
+        const auto t0 = steady_clock::now();
+        for (const auto &[w, l] : kAllRequests)
+            EXPECT_EQ(client->sendMessage(h, kMsgUser, w, l), 0) << "lParam " << l;
+        EXPECT_EQ(client->windowText(h), QString());
+        EXPECT_EQ(client->sendCopyData(h, appendRecord(song(QStringLiteral("b.mp3")))), 0);
+        EXPECT_FALSE(client->postMessage(h, kMsgCommand, 40045, 0));
+        EXPECT_EQ(client->lastReply(), PlayerReply::NoPlayer);
+        EXPECT_EQ(client->findWindow(kPlayerWindowClass), 0u);
+        if (client == &patient) {
+            EXPECT_LT(msSince(t0), patientOptions.requestTimeoutMs / 2) << "a call waited for the killed player";
+        }
+    }
     // The socket file stays behind, nobody listens on it.
     EXPECT_TRUE(QFileInfo::exists(options.socketPath));
 }
@@ -356,6 +421,8 @@ protected:
             return test::replyTo(request, true);
         if (property == QLatin1String("playlist-count"))
             return test::replyTo(request, 0);
+        if (request.value(QStringLiteral("command")).toArray().at(0).toString() == QLatin1String("set_property"))
+            return test::replyTo(request, QJsonValue());
         return std::nullopt;
     }
 };
@@ -364,11 +431,14 @@ TEST_F(BrokenPlayer, GarbageInsteadOfAnswersMeansNoPlayerWithoutWaiting)
 {
     test::FakePlayerServer server(options.socketPath,
                                   [](const QJsonObject &) { return QByteArray("200 OK not json\n"); });
-    MpvPlayerWindow bridge(options);
+    const MpvPlayerOptions patient = test::testPlayerOptions(dir.path(), kPatientMs);
+    MpvPlayerWindow bridge(patient);
     const auto t0 = steady_clock::now();
     EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
-    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
-    EXPECT_GT(server.requestsSeen(), 0);
+    EXPECT_LT(msSince(t0), patient.requestTimeoutMs / 2) << "the layer waited for an answer after the garbage";
+    ASSERT_TRUE(server.sync());
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kProbe));
+    EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
 TEST_F(BrokenPlayer, SilentServerMeansNoPlayerAfterTheTimeout)
@@ -378,69 +448,80 @@ TEST_F(BrokenPlayer, SilentServerMeansNoPlayerAfterTheTimeout)
     const auto t0 = steady_clock::now();
     EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
     EXPECT_GE(msSince(t0), options.requestTimeoutMs - 50);
-    EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
+    // The probe went out once, in one piece, and nothing was asked again.
+    ASSERT_TRUE(server.sync());
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kProbe));
+    EXPECT_EQ(server.leftUnanswered(), 3);
+    EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
 // The first request waits out its deadline; every request after it, of any
 // kind, answers at once while the player stays silent.
 TEST_F(BrokenPlayer, PlayerThatStopsAnsweringCostsOneTimeout)
 {
-    // Answers the start-up probe, then nothing more.
+    // Answers the start-up probe and the options, then nothing more.
     int answered = 0;
     test::FakePlayerServer server(options.socketPath, [&](const QJsonObject &request) {
-        return answered++ < 3 ? idlePlayer(request) : std::nullopt;
+        return answered++ < kConnect.size() ? idlePlayer(request) : std::nullopt;
     });
     MpvPlayerWindow bridge(options);
     const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
     ASSERT_EQ(h, 4242u);
 
-    auto t0 = steady_clock::now();
+    const auto t0 = steady_clock::now();
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
     EXPECT_GE(msSince(t0), options.requestTimeoutMs - 50);
-    EXPECT_LT(msSince(t0), options.requestTimeoutMs + 1000);
     // Still connected: not gone, only silent.
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
 
-    t0 = steady_clock::now();
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 105), 0);
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
     EXPECT_EQ(bridge.windowText(h), QString());
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
-    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
     EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), h);
+    // A request the player leaves unanswered costs a timeout; only the
+    // first one reached it.
+    ASSERT_TRUE(server.sync());
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kConnect + QStringList{QStringLiteral("expand-text")}));
+    EXPECT_EQ(server.leftUnanswered(), 1);
+    EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
 TEST_F(BrokenPlayer, StalledPlayerCostsOneTimeoutAndComesBackWhenItAnswersAgain)
 {
-    // Answers the play state late once, then at once again.
+    // Answers the play state late once, when the test lets it, then at once
+    // again.
     std::atomic<bool> late{true};
-    const int delayMs = options.requestTimeoutMs + 300;
+    std::atomic<bool> answerNow{false};
     test::FakePlayerServer server(options.socketPath, [&](const QJsonObject &request) -> std::optional<QByteArray> {
         if (request.value(QStringLiteral("command")).toArray().at(0).toString() != QLatin1String("expand-text"))
             return idlePlayer(request);
         if (late.exchange(false))
-            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            test::waitUntil([&] { return answerNow.load(); }, 60000);
         return test::replyTo(request, QStringLiteral("no no no"));
     });
     MpvPlayerWindow bridge(options);
     const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
     ASSERT_EQ(h, 4242u);
 
-    auto t0 = steady_clock::now();
+    const auto t0 = steady_clock::now();
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
     EXPECT_GE(msSince(t0), options.requestTimeoutMs - 50);
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
-    // While it stays silent, further requests do not wait again.
-    t0 = steady_clock::now();
+    // While it stays silent, further requests are not sent, so they cannot
+    // wait for it again.
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
         EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
     }
-    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
     // Its late answer shows it is there again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs - options.requestTimeoutMs + 200));
+    answerNow = true;
+    ASSERT_TRUE(test::waitUntil([&] { return server.answersSent() >= kConnect.size() + 1; }, 20000))
+        << "the late answer never went out";
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 1);
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Answered);
+    // The silent request and the one after its answer; none in between.
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kConnect + QStringList(2, QStringLiteral("expand-text"))));
 }
 
 TEST_F(BrokenPlayer, PlayerThatHangsUpInTheMiddleOfAnAnswerIsGone)
@@ -450,7 +531,8 @@ TEST_F(BrokenPlayer, PlayerThatHangsUpInTheMiddleOfAnAnswerIsGone)
             return probe;
         return QByteArray(); // null: hang up
     });
-    MpvPlayerWindow bridge(options);
+    const MpvPlayerOptions patient = test::testPlayerOptions(dir.path(), kPatientMs);
+    MpvPlayerWindow bridge(patient);
     const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
     ASSERT_EQ(h, 4242u);
     const auto t0 = steady_clock::now();
@@ -459,24 +541,29 @@ TEST_F(BrokenPlayer, PlayerThatHangsUpInTheMiddleOfAnAnswerIsGone)
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 124), 0);
     EXPECT_FALSE(bridge.postMessage(h, kMsgCommand, 40047, 0));
     EXPECT_EQ(bridge.lastReply(), PlayerReply::NoPlayer);
-    EXPECT_LT(msSince(t0), options.requestTimeoutMs / 2);
+    EXPECT_LT(msSince(t0), patient.requestTimeoutMs / 2) << "a call waited for the player that hung up";
+    // Nothing more went to it, and it was not looked for again.
+    ASSERT_TRUE(server.sync());
+    EXPECT_EQ(joined(server.commandsSeen()), joined(kConnect + QStringList{QStringLiteral("expand-text")}));
+    EXPECT_EQ(server.connectionsAccepted(), 1);
 }
 
 TEST_F(BrokenPlayer, PeerThatKeepsSendingEventsCannotHoldARequestPastItsDeadline)
 {
-    // Far more event lines than can be read within the deadline, and no answer.
-    static const QByteArray flood = QByteArray("{\"event\":\"seek\"}\n").repeated(2000000);
+    // Event lines for as long as anyone reads them, and no answer.
     test::FakePlayerServer server(options.socketPath, [](const QJsonObject &request) -> std::optional<QByteArray> {
         if (auto probe = idlePlayer(request))
             return probe;
-        return flood;
+        return test::FakePlayerServer::endlessly(QByteArray("{\"event\":\"seek\"}\n").repeated(4096));
     });
     MpvPlayerWindow bridge(options);
     const PlayerHandle h = bridge.findWindow(kPlayerWindowClass);
     ASSERT_EQ(h, 4242u);
-    const auto t0 = steady_clock::now();
+    // Should the request be held past its deadline, the peer falls silent
+    // after a while.
+    Rescue silence(options.requestTimeoutMs + 30000, [&] { server.stopFlooding(); });
     EXPECT_EQ(bridge.sendMessage(h, kMsgUser, 0, 104), 0);
-    EXPECT_LT(msSince(t0), options.requestTimeoutMs + 300);
+    EXPECT_FALSE(silence.finish()) << "the request was held until the peer stopped talking";
     EXPECT_EQ(bridge.lastReply(), PlayerReply::Unknown);
 }
 
@@ -500,20 +587,17 @@ TEST_F(BrokenPlayer, ListenerThatTakesNoConnectionsCostsOneTimeout)
         queued.push_back(fd);
     }
     ASSERT_FALSE(queued.empty());
-    // Should the connect wait after all, closing the listener ends it.
-    std::atomic<bool> done{false};
-    std::thread rescue([&] {
-        for (int i = 0; i < 500 && !done; ++i)
-            std::this_thread::sleep_for(milliseconds(10));
+    // Should the connect wait past its deadline, closing the listener ends it.
+    std::atomic<bool> closed{false};
+    Rescue rescue(options.requestTimeoutMs + 30000, [&] {
         ::close(listener);
+        closed = true;
     });
-
     MpvPlayerWindow bridge(options);
-    const auto t0 = steady_clock::now();
     EXPECT_EQ(bridge.findWindow(kPlayerWindowClass), 0u);
-    EXPECT_LT(msSince(t0), options.requestTimeoutMs + 300);
-    done = true;
-    rescue.join();
+    EXPECT_FALSE(rescue.finish()) << "the connect waited until the listener went away";
+    if (!closed)
+        ::close(listener);
     for (int fd : queued)
         ::close(fd);
 }

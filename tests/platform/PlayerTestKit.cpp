@@ -36,6 +36,24 @@ QByteArray procFile(qint64 pid, const char *name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Writes all of the bytes, however long the reader takes; false once the
+// reader has gone.
+bool sendAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+const QByteArray kEndless = QByteArray("\0kiva-endless\0", 14);
+
 } // namespace
 
 QByteArray silentMp3(double seconds)
@@ -169,8 +187,12 @@ QByteArray replyTo(const QJsonObject &request, const QJsonValue &data, const QSt
     return QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n';
 }
 
+namespace {
+const QString kSyncCommand = QStringLiteral("kiva-test-sync");
+}
+
 FakePlayerServer::FakePlayerServer(const QString &socketPath, Answer answer, QByteArray greeting)
-    : answer_(std::move(answer)), greeting_(std::move(greeting))
+    : answer_(std::move(answer)), greeting_(std::move(greeting)), socketPath_(socketPath)
 {
     const sockaddr_un address = addressOf(socketPath);
     ::unlink(address.sun_path);
@@ -179,6 +201,43 @@ FakePlayerServer::FakePlayerServer(const QString &socketPath, Answer answer, QBy
         || ::listen(listenFd_, 8) != 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0)
         qFatal("fake player server cannot listen on %s", qPrintable(socketPath));
     thread_ = std::thread([this] { serve(); });
+}
+
+QByteArray FakePlayerServer::endlessly(const QByteArray &chunk)
+{
+    return kEndless + chunk;
+}
+
+void FakePlayerServer::flood(int fd, const QByteArray &chunk)
+{
+    qsizetype at = 0;
+    while (!stopFlood_) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 50) <= 0)
+            continue;
+        if (p.revents & (POLLERR | POLLHUP))
+            return;
+        const ssize_t n = ::send(fd, chunk.constData() + at, static_cast<size_t>(chunk.size() - at),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (n <= 0)
+            return;
+        at = (at + n) % chunk.size();
+    }
+}
+
+bool FakePlayerServer::sync(int timeoutMs)
+{
+    RawPlayerClient client(socketPath_);
+    return client.connected()
+           && client.call({kSyncCommand}, timeoutMs).value(QStringLiteral("error")).toString() == QLatin1String("success");
+}
+
+QStringList FakePlayerServer::commandsSeen() const
+{
+    const std::lock_guard<std::mutex> lock(logMutex_);
+    return commands_;
 }
 
 FakePlayerServer::~FakePlayerServer()
@@ -210,6 +269,7 @@ void FakePlayerServer::serve()
                     (void)::send(c, greeting_.constData(), static_cast<size_t>(greeting_.size()), MSG_NOSIGNAL);
                 clients.push_back(c);
                 buffers.emplace_back();
+                ++connections_;
             }
         }
         for (size_t i = 0; i < polled; ++i) {
@@ -227,16 +287,39 @@ void FakePlayerServer::serve()
             while (clients[i] >= 0 && (nl = buffers[i].indexOf('\n')) >= 0) {
                 const QJsonObject request = QJsonDocument::fromJson(buffers[i].left(nl)).object();
                 buffers[i].remove(0, nl + 1);
+                const QJsonArray command = request.value(QStringLiteral("command")).toArray();
+                if (command.at(0).toString() == kSyncCommand) {
+                    // Everything sent before the sync is in: the code under
+                    // test wrote it earlier, and earlier connections are read
+                    // first in each round.
+                    ++syncs_;
+                    (void)sendAll(clients[i], replyTo(request, QJsonValue()));
+                    continue;
+                }
+                {
+                    QString words = command.at(0).toString();
+                    if (words == QLatin1String("get_property"))
+                        words += QLatin1Char(' ') + command.at(1).toString();
+                    const std::lock_guard<std::mutex> lock(logMutex_);
+                    commands_ << words;
+                }
                 ++requests_;
                 const std::optional<QByteArray> out = answer_(request);
-                if (!out)
+                if (!out) {
+                    ++unanswered_;
                     continue;
+                }
                 if (out->isNull()) { // a null answer hangs up
                     ::close(clients[i]);
                     clients[i] = -1;
                     break;
                 }
-                (void)::send(clients[i], out->constData(), static_cast<size_t>(out->size()), MSG_NOSIGNAL);
+                if (out->startsWith(kEndless)) {
+                    flood(clients[i], out->mid(kEndless.size()));
+                    continue;
+                }
+                if (sendAll(clients[i], *out))
+                    ++answers_;
             }
         }
         for (size_t i = clients.size(); i-- > 0;) {

@@ -11,9 +11,11 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -66,21 +68,47 @@ private:
 // A player stand-in on a socket, served from its own thread: every request
 // line goes to `answer`, whose bytes are written back as they are; nullopt
 // leaves the request unanswered, a null QByteArray hangs up. `greeting` is
-// sent once on each connection.
+// sent once on each connection. It keeps a log of what it was asked and of
+// what it has written back, so that a test counts requests and timeouts
+// instead of timing them.
 class FakePlayerServer {
 public:
     using Answer = std::function<std::optional<QByteArray>(const QJsonObject &request)>;
     FakePlayerServer(const QString &socketPath, Answer answer, QByteArray greeting = {});
     ~FakePlayerServer();
     int requestsSeen() const { return requests_.load(); }
+    // The first word of every command received, in order ("get_property pid"
+    // for a property request).
+    QStringList commandsSeen() const;
+    // Answers written back whole, and requests left unanswered.
+    int answersSent() const { return answers_.load(); }
+    int leftUnanswered() const { return unanswered_.load(); }
+    // Connections of the code under test (the ones sync() makes not counted).
+    int connectionsAccepted() const { return connections_.load() - syncs_.load(); }
+    // Returns once the server has taken in everything sent to it before the
+    // call, on any connection: the log is complete up to here.
+    bool sync(int timeoutMs = 20000);
+    // An answer that is `chunk` sent again and again, for as long as the
+    // reader takes it, until stopFlooding().
+    static QByteArray endlessly(const QByteArray &chunk);
+    void stopFlooding() { stopFlood_ = true; }
 
 private:
     void serve();
+    void flood(int fd, const QByteArray &chunk);
     int listenFd_ = -1;
     int stopPipe_[2] = {-1, -1};
     Answer answer_;
     QByteArray greeting_;
     std::atomic<int> requests_{0};
+    std::atomic<int> answers_{0};
+    std::atomic<int> unanswered_{0};
+    std::atomic<int> connections_{0};
+    std::atomic<int> syncs_{0};
+    std::atomic<bool> stopFlood_{false};
+    QString socketPath_;
+    mutable std::mutex logMutex_;
+    QStringList commands_;
     std::thread thread_;
 };
 

@@ -1,13 +1,18 @@
 // The real power-off operation against a private system bus: a stand-in
 // logind records the calls, a recording systemctl lies first on PATH. The
-// operation runs in a child process that sees only these.
+// operation runs in a child process that sees only these, and asks when
+// the test tells it to, once the answers to its earlier requests are in.
 #include "PrivateSystemBus.h"
 #include "TempDir.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 using namespace kiva;
 using Logind = test::PrivateSystemBus::Logind;
@@ -21,6 +26,37 @@ std::string str(const QStringList &l)
     return l.join(QStringLiteral(" | ")).toStdString();
 }
 
+// Takes the probe's lines that have come: the refusals it reported go to
+// refused; returns how many "called" lines there were.
+int takeLines(QProcess &probe, QStringList &refused)
+{
+    int called = 0;
+    while (probe.canReadLine()) {
+        const QString line = QString::fromUtf8(probe.readLine().trimmed());
+        if (line == QLatin1String("called"))
+            ++called;
+        else if (line.startsWith(QLatin1String("refused: ")))
+            refused << line.mid(9);
+        else
+            ADD_FAILURE() << "unexpected line: " << line.toStdString();
+    }
+    return called;
+}
+
+// Sends one request to the probe and waits until it has been made.
+bool request(QProcess &probe, const char *what, QStringList &refused)
+{
+    probe.write(QByteArray(what) + '\n');
+    QElapsedTimer t;
+    t.start();
+    int called = takeLines(probe, refused);
+    while (called == 0 && probe.state() == QProcess::Running && t.elapsed() < 30000) {
+        probe.waitForReadyRead(100);
+        called += takeLines(probe, refused);
+    }
+    return called == 1;
+}
+
 TEST(SystemPowerReal, LogindFirstThenSystemctlOneRequestAtATime)
 {
     struct Case {
@@ -28,9 +64,8 @@ TEST(SystemPowerReal, LogindFirstThenSystemctlOneRequestAtATime)
         std::optional<Logind> logind; // none: nobody owns the name on the bus
         bool holdSystemctl;
         bool failSystemctl;
-        int calls;
-        int intervalMs;
         int answerTimeoutMs;
+        std::vector<const char *> requests;
         int logindCalls;
         int systemctlRuns;
         // What each reported refusal must contain; none reported when empty.
@@ -38,20 +73,24 @@ TEST(SystemPowerReal, LogindFirstThenSystemctlOneRequestAtATime)
     };
     const QString denied = QStringLiteral("Access denied");
     const Case cases[] = {
-        {"logind switches off", Logind::Answers, false, false, 1, 0, 10000, 1, 0, {}},
-        {"logind is asked again each time", Logind::Answers, false, false, 3, 300, 10000, 3, 0, {}},
-        {"logind refuses: systemctl may still be allowed", Logind::Refuses, false, false, 1, 0, 10000, 1, 1, {}},
-        {"logind refuses and systemctl fails: both reasons", Logind::Refuses, false, true, 1, 0, 10000, 1, 1,
+        {"logind switches off", Logind::Answers, false, false, 10000, {"call"}, 1, 0, {}},
+        {"logind is asked again each time", Logind::Answers, false, false, 10000, {"call", "call", "call"}, 3, 0, {}},
+        {"logind refuses: systemctl may still be allowed", Logind::Refuses, false, false, 10000, {"call"}, 1, 1, {}},
+        {"logind refuses and systemctl fails: both reasons", Logind::Refuses, false, true, 10000, {"call"}, 1, 1,
          {QStringLiteral("logind lehnt ab (Permission denied); systemctl poweroff endete mit Code 1 (Call to "
                          "PowerOff failed: Access denied)")}},
-        {"logind never answers", Logind::Silent, false, false, 1, 0, 300, 1, 1, {}},
-        {"logind never answers and systemctl fails", Logind::Silent, false, true, 1, 0, 300, 1, 1,
+        {"logind never answers", Logind::Silent, false, false, 300, {"call"}, 1, 1, {}},
+        {"logind never answers and systemctl fails", Logind::Silent, false, true, 300, {"call"}, 1, 1,
          {QStringLiteral("logind antwortet nicht")}},
-        {"no logind", std::nullopt, false, false, 1, 0, 10000, 0, 1, {}},
-        {"no logind and systemctl fails, each time", std::nullopt, false, true, 2, 800, 10000, 0, 2,
-         {denied, denied}},
-        {"no logind, each command ends before the next", std::nullopt, false, false, 3, 500, 10000, 0, 3, {}},
-        {"no logind, the first command still runs", std::nullopt, true, false, 3, 300, 10000, 0, 1, {}},
+        {"logind has not answered yet: not asked again", Logind::Silent, false, false, 60000,
+         {"call", "call", "call"}, 1, 0, {}},
+        {"no logind", std::nullopt, false, false, 10000, {"call"}, 0, 1, {}},
+        {"no logind and systemctl fails, each time", std::nullopt, false, true, 10000, {"call", "call-when-idle"}, 0,
+         2, {denied, denied}},
+        {"no logind, each command ends before the next", std::nullopt, false, false, 10000,
+         {"call", "call-when-idle", "call-when-idle"}, 0, 3, {}},
+        {"no logind, the first command still runs", std::nullopt, true, false, 10000, {"call", "call", "call"}, 0, 1,
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,31 +107,32 @@ TEST(SystemPowerReal, LogindFirstThenSystemctlOneRequestAtATime)
 
         QProcess probe;
         probe.setProcessEnvironment(bus.environment());
-        probe.setStandardInputFile(QProcess::nullDevice());
-        probe.start(QStringLiteral(POWER_OFF_PROBE),
-                    {QString::number(c.calls), QString::number(c.intervalMs), QString::number(c.answerTimeoutMs),
-                     QStringLiteral("800")});
-        QElapsedTimer t;
-        t.start();
+        probe.start(QStringLiteral(POWER_OFF_PROBE), {QString::number(c.answerTimeoutMs)});
         ASSERT_TRUE(probe.waitForStarted(10000));
         QStringList refused;
-        bool done = false;
-        while (!done && t.elapsed() < 30000) {
-            while (probe.canReadLine()) {
-                const QString line = QString::fromUtf8(probe.readLine().trimmed());
-                if (line == QLatin1String("done"))
-                    done = true;
-                else if (line.startsWith(QLatin1String("refused: ")))
-                    refused << line.mid(9);
-                else
-                    ADD_FAILURE() << "unexpected line: " << line.toStdString();
-            }
-            if (!done && probe.state() != QProcess::Running)
-                break;
-            if (!done)
-                probe.waitForReadyRead(100);
+        for (const char *r : c.requests)
+            ASSERT_TRUE(request(probe, r, refused)) << r << ": " << probe.readAllStandardError().toStdString();
+        // A logind that never answers is given up on after the answer's
+        // time limit; only then does systemctl run.
+        if (c.logind == Logind::Silent && c.systemctlRuns > 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return bus.systemctlCalls().size() >= c.systemctlRuns; }, 20000))
+                << "systemctl never ran";
         }
-        ASSERT_TRUE(done) << probe.readAllStandardError().toStdString();
+        bus.releaseSystemctl();
+        // A refusal is reported when its last way out has ended.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                takeLines(probe, refused);
+                return refused.size() >= c.refusals.size();
+            },
+            20000))
+            << str(refused);
+        // At the end of its requests the probe ends once its commands have:
+        // everything it was going to do is recorded by then.
+        probe.closeWriteChannel();
+        EXPECT_TRUE(probe.waitForFinished(20000));
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        EXPECT_EQ(takeLines(probe, refused), 0);
 
         EXPECT_EQ(bus.logindCalls(), QStringList(c.logindCalls, kPowerOff)) << str(bus.logindCalls());
         EXPECT_EQ(bus.systemctlCalls(), QStringList(c.systemctlRuns, QStringLiteral("poweroff")))
@@ -100,9 +140,6 @@ TEST(SystemPowerReal, LogindFirstThenSystemctlOneRequestAtATime)
         ASSERT_EQ(refused.size(), c.refusals.size()) << str(refused);
         for (qsizetype i = 0; i < refused.size(); ++i)
             EXPECT_TRUE(refused[i].contains(c.refusals[i])) << refused[i].toStdString();
-        bus.releaseSystemctl();
-        EXPECT_TRUE(probe.waitForFinished(10000));
-        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,10 @@ using namespace kiva::platform;
 namespace {
 
 const QString kMpv = QStringLiteral("/usr/bin/mpv");
+
+// A request timeout no busy machine stretches a few quick calls to: calls
+// that must not wait are held to half of it.
+constexpr int kPatientMs = 30000;
 
 class RealWinamp : public ::testing::Test {
 protected:
@@ -91,11 +96,29 @@ TEST_F(RealWinamp, PlaysPausesSeeksAndStopsTheLastAppendedSong)
     module.SendWinampCommand(40046);
     EXPECT_EQ(query(2), 3);
     // The position reported may catch up with the output a moment after the
-    // pause; a player that plays on moves far more.
-    QThread::msleep(100);
-    const int paused = query(4);
-    QThread::msleep(200);
-    EXPECT_LE(std::abs(query(4) - paused), 5) << "position moves while paused";
+    // pause: it has settled once two readings 100 ms apart agree. A player
+    // that plays on never settles.
+    int paused = query(4);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            QThread::msleep(100);
+            const int now = query(4);
+            const bool still = std::abs(now - paused) <= 5;
+            paused = now;
+            return still;
+        },
+        10000))
+        << "position moves while paused";
+    // From then on it stays where it is: half a second of play would move it
+    // by a hundred times the tolerance.
+    QElapsedTimer stillFor;
+    stillFor.start();
+    int moved = 0;
+    while (stillFor.elapsed() < 500) {
+        moved = std::max(moved, std::abs(query(4) - paused));
+        QThread::msleep(50);
+    }
+    EXPECT_LE(moved, 5) << "position moves while paused";
     module.SendWinampCommand(40046);
     EXPECT_EQ(query(2), 1);
 
@@ -112,10 +135,13 @@ TEST_F(RealWinamp, PlaysPausesSeeksAndStopsTheLastAppendedSong)
     EXPECT_TRUE(test::waitUntil([&] { return query(2) == 0 && query(4) == -1; }, 3000));
     EXPECT_EQ(query(8), 2) << "stop keeps the playlist";
 
-    // Play after stop starts the same entry again.
+    // Play after stop starts the same entry again. The player reads as
+    // playing while it is still opening the file, before it names it.
     module.SendWinampCommand(40045);
-    EXPECT_TRUE(test::waitUntil([&] { return query(2) == 1; }, 5000));
-    EXPECT_EQ(raw.get(QStringLiteral("path")).toString(), longSong);
+    QString path;
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return query(2) == 1 && (path = raw.get(QStringLiteral("path")).toString()) == longSong; }, 10000))
+        << "plays \"" << path.toStdString() << "\"";
     EXPECT_TRUE(status.text().isEmpty());
 }
 
@@ -169,16 +195,33 @@ TEST_F(RealWinamp, PlayerKilledFromOutsideAnswersZeroAndAStartAfterwardsStartsAN
     module.SendWinampCommand(40045);
     ASSERT_TRUE(test::waitUntil([&] { return query(2) == 1; }, 5000));
 
-    processes.kill(bridge.lastStartedPid());
-    const auto t0 = std::chrono::steady_clock::now();
-    for (uint8_t code : {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12})
-        EXPECT_EQ(query(code), 0) << int(code);
-    EXPECT_EQ(module.lastReply(), PlayerReply::NoPlayer);
-    module.SendWinampCommand(40045);
-    EXPECT_EQ(module.SetWinampVolume(100), 0);
-    EXPECT_EQ(module.JumpToTime(5, 0), 0);
-    EXPECT_EQ(module.lastReply(), PlayerReply::NoPlayer);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(options.requestTimeoutMs / 2));
+    // A second jukebox on the same player, with a timeout no busy machine
+    // reaches: the calls to the killed player must not cost even one.
+    const MpvPlayerOptions patientOptions = test::testPlayerOptions(dir.path(), kPatientMs);
+    MpvPlayerWindow patientBridge(patientOptions);
+    WinampModule patient(patientBridge, dialogs, status);
+    patient.StartWinamp(kMpv);
+    ASSERT_EQ(patient.WinampWindow, old);
+
+    ASSERT_TRUE(processes.kill(bridge.lastStartedPid()));
+    for (WinampModule *m : {&patient, &module}) {
+        SCOPED_TRACE(m == &patient ? "second jukebox" : "the jukebox that started it");
+        const auto t0 = std::chrono::steady_clock::now();
+        for (uint8_t code : {0, 1, 2, 3, 4, 6, 8, 9, 10, 11, 12})
+            EXPECT_EQ(m->QueryWinamp(code).toInt32(), 0) << int(code);
+        EXPECT_EQ(m->lastReply(), PlayerReply::NoPlayer);
+        m->SendWinampCommand(40045);
+        EXPECT_EQ(m->SetWinampVolume(100), 0);
+        EXPECT_EQ(m->JumpToTime(5, 0), 0);
+        EXPECT_EQ(m->lastReply(), PlayerReply::NoPlayer);
+        // Looking for a player (with no path to start one) finds none.
+        m->StartWinamp(QString());
+        EXPECT_EQ(m->WinampWindow, 0u);
+        if (m == &patient) {
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(patientOptions.requestTimeoutMs / 2))
+                << "a call waited for the killed player";
+        }
+    }
 
     // The killed player's socket file is still there; a new start is not fooled by it.
     ASSERT_TRUE(QFileInfo::exists(options.socketPath));
@@ -217,11 +260,15 @@ TEST_F(RealWinamp, ProgramThatOpensNoSocketTimesOutUnlessItHasEnded)
         const QString program = dir.write(QStringLiteral("fake-player"), c.script);
         QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         int polls = 0;
-        // A whole wait of real length would take a minute.
+        // A whole wait of real length would take a minute. A program that
+        // ends is waited for until it has, on the first poll: the polls
+        // after that are the ones its end did not stop.
         module.setPollWait([&] {
             ++polls;
-            if (!c.waitsEveryPoll)
-                QThread::msleep(1);
+            if (!c.waitsEveryPoll) {
+                const qint64 pid = bridge.lastStartedPid();
+                EXPECT_TRUE(test::waitUntil([pid] { return test::processGone(pid); }, 30000));
+            }
         });
         module.StartWinamp(program);
         processes.add(bridge.lastStartedPid());
@@ -229,7 +276,7 @@ TEST_F(RealWinamp, ProgramThatOpensNoSocketTimesOutUnlessItHasEnded)
         if (c.waitsEveryPoll)
             EXPECT_EQ(polls, WinampModule::kStartPolls);
         else
-            EXPECT_LT(polls, 5000) << "the ended program was waited for";
+            EXPECT_LE(polls, 1) << "the ended program was waited for";
         ASSERT_EQ(dialogs.messages.size(), 1u);
         EXPECT_EQ(dialogs.messages[0].text,
                   QStringLiteral("Winamp failed to open in the time given.  Please contact the program "

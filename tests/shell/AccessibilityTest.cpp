@@ -43,6 +43,48 @@ TEST_F(AccessibilityTest, EveryControlOfEveryWindowHasAName)
         EXPECT_EQ(test::indistinctControls(window).join(", ").toStdString(), "") << what;
     }
 
+    // The look finds the controls of each window, under the names a screen
+    // reader announces: a window whose controls it missed would pass above.
+    const struct {
+        const char *window;
+        std::vector<std::pair<const char *, const char *>> controls; // object name, announced name
+    } named[] = {
+        {"main",
+         {{"BPlay", "Play"}, {"BLast", "Previous"}, {"BPLOpen", "Playliste öffnen"},
+          {"BPlaylist2", "Playliste 2 anzeigen"}, {"FPlaylist", "Playliste 1"}, {"FStatus", "Status"},
+          {"FPrio(5)", "Liedpriorität 5 = normal"}, {"FPrio(0)", "Liedpriorität 0 = nie"}, {"lblTrackName", "Titel"},
+          {"KivaSlider1", "Position"}}},
+        {"settings",
+         {{"BAddDir", "hinzufügen..."}, {"BDelDir", "entfernen..."}, {"BSaveAndClose", "Speichern & Schliessen"},
+          {"BCancel", "Abbrechen"}, {"FUserMP3Directory", "Standard MP3 Verzeichnisse"}, {"SliderRed", "Rot"}}},
+        {"directory chooser", {{"BOK", "OK"}, {"Dir1", "Verzeichnisse"}}},
+        {"about", {{"Title", "Kiva MP3 Player!"}, {"Version", "Version 0.152"}}},
+        {"news", {{"FHistory", "News"}}},
+        {"ID3", {{"BtnSave", "Speichern und Schliessen"}, {"FileName", "Pfad"}, {"ID3V2Title", "Songtitel"}}},
+        {"update", {{"BStart", "Start"}, {"BCancel", "Abbrechen"}, {"FLog", "Protokoll"}}},
+        {"quick search",
+         {{"OKButton", "OK"}, {"CancelButton", "Abbrechen"}, {"RSearchMode(0)", "nach Liedanfang"},
+          {"FSearchtext", "Suchtext"}}},
+        {"playlist 2",
+         {{"BPLOpen", "Öffnen"}, {"BPLSave", "Speichern"}, {"FPlaylist", "Playliste 2"},
+          {"ShutdownOnPL2End", "PC herunterfahren bei Playlist Ende"}}},
+    };
+    for (const auto &n : named) {
+        SCOPED_TRACE(n.window);
+        QWidget *window = nullptr;
+        for (const auto &[what, w] : windows)
+            if (std::string(what) == n.window)
+                window = w;
+        ASSERT_NE(window, nullptr);
+        QMap<QString, QString> found;
+        for (const test::AccessibleControl &c : test::accessibleControls(window))
+            found.insert(c.widget->objectName(), c.name);
+        for (const auto &[object, name] : n.controls) {
+            ASSERT_TRUE(found.contains(QString::fromUtf8(object))) << object << " is not among the window's controls";
+            EXPECT_EQ(found.value(QString::fromUtf8(object)).toStdString(), name) << object;
+        }
+    }
+
     // A display is named for what it shows; what it shows is read as well.
     core().monitor.trackName.setText("Ein Lied");
     EXPECT_EQ(main->lblTrackName->accessibleName(), "Titel");

@@ -104,8 +104,11 @@ TEST(Core, APlayerPathIsKeptOnlyOnceAPlayerAnsweredThere)
     rig.playerWindow.startedProgramExits = true;
 
     EXPECT_FALSE(core.settingsSession.announceSaved({notAPlayer, {}, "/musik", {}, {}}));
-    EXPECT_TRUE(core.settingsSession.refusal().startsWith("Fehler: Der Player \"" + notAPlayer + "\""));
-    EXPECT_EQ(core.status.text(), core.settingsSession.refusal());
+    const QString refusal = "Fehler: Der Player \"" + notAPlayer
+                            + "\" hat nicht geantwortet. Bitte wählen Sie den Player (mpv) aus und speichern die "
+                              "Einstellungen!";
+    EXPECT_EQ(core.settingsSession.refusal().toStdString(), refusal.toStdString());
+    EXPECT_EQ(core.status.text().toStdString(), refusal.toStdString());
     EXPECT_FALSE(rig.settings.has("Settings", "WinampPath"));
     ASSERT_EQ(rig.dialogs.messages.size(), 1u); // the time-out message, and the program goes on
 

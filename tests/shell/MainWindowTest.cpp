@@ -79,8 +79,9 @@ TEST_F(MainWindowTest, ClosingWritesTheSettingsAndClosesThePlayer)
     EXPECT_EQ(stored("Settings", "CurrentPlaylistPosition"), "3");
     EXPECT_EQ(stored("Settings", "Volume"), "99");
     EXPECT_EQ(stored("Settings", "DialogLastpath"), "/home/hanna/"); // none stored: the home folder
-    EXPECT_EQ(stored("Screen", "FormPositionLeft"), QString::number(w->pos().x()));
-    EXPECT_EQ(stored("Screen", "FormPositionTop"), QString::number(w->pos().y()));
+    // Where it was moved to, in pixels.
+    EXPECT_EQ(stored("Screen", "FormPositionLeft").toStdString(), "120");
+    EXPECT_EQ(stored("Screen", "FormPositionTop").toStdString(), "80");
     EXPECT_EQ(stored("PreviousSongs", "Prev01"), "3");
     EXPECT_EQ(stored("PreviousSongs", "Prev02"), "1");
     EXPECT_EQ(stored("PreviousSongs", "Prev20"), "0");
@@ -557,7 +558,9 @@ TEST_F(MainWindowTest, UpdateMenuShowsTheSessionAndAHandOverEndsTheProgramWithTh
     EXPECT_FALSE(ended); // after the socket's handler has returned
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 2000));
     ASSERT_EQ(launcher.started.size(), 1u);
-    EXPECT_EQ(launcher.started[0].program, w->core().UpdaterPath);
+    // The updater beside the program.
+    EXPECT_EQ(launcher.started[0].program.toStdString(), KIVA_PROGRAM_DIR "/KivaMP3Update");
+    EXPECT_TRUE(launcher.started[0].arguments.isEmpty());
 }
 
 // Started at log-in before the panel: the icon comes with the panel, and only

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace kiva;
 
 namespace {
@@ -97,6 +99,48 @@ TEST(NewsText, HistoryLaidOutLineByLine)
         "",
         "- Erste lauffähige Version vorgestellt",
     };
+    // The list above is checked on its own against the layout of the
+    // history: each block is its header line, an empty line and its items,
+    // items one empty line apart, continuation lines right below their item;
+    // two empty lines between blocks, one between 0.150 and 0.148.
+    const struct {
+        const char *version;
+        std::vector<int> itemLines; // lines of each item
+    } blocks[] = {
+        {"0.152 / 07.01.2005", {1}},    {"0.151 / 28.11.2004", {1}},    {"0.150 / 22.07.2004", {1, 1}},
+        {"0.148 / 22.07.2003", {1}},    {"0.147 / 28.02.2003", {3, 1, 1}}, {"0.146 / 15.02.2003", {1}},
+        {"0.145 / 27.01.2003", {1, 1}}, {"0.144 / 25.01.2003", {1}},    {"0.140 / 17.01.2003", {1, 1}},
+        {"0.139 / 18.11.2002", {1}},    {"0.137 / 18.08.2002", {1, 1}}, {"0.135 / 15.08.2002", {1}},
+        {"0.134 / 07.08.2002", {3, 1}}, {"0.131 / 28.07.2002", {1}},
+    };
+    qsizetype at = 0;
+    for (const auto &b : blocks) {
+        SCOPED_TRACE(b.version);
+        if (at > 0) {
+            const int gap = QLatin1String(b.version).startsWith(QLatin1String("0.148")) ? 1 : 2;
+            for (int i = 0; i < gap; ++i)
+                EXPECT_EQ(lines.value(at++), "") << "line " << at;
+        }
+        EXPECT_EQ(lines.value(at++), QStringLiteral("---- Version %1 ----------------").arg(QLatin1String(b.version)));
+        EXPECT_EQ(lines.value(at++), "");
+        for (size_t item = 0; item < b.itemLines.size(); ++item) {
+            if (item > 0) {
+                EXPECT_EQ(lines.value(at++), "") << "line " << at;
+            }
+            for (int l = 0; l < b.itemLines[item]; ++l)
+                EXPECT_FALSE(lines.value(at++).isEmpty()) << "line " << at;
+            EXPECT_TRUE(lines.value(at - b.itemLines[item]).startsWith("- ")) << "line " << at;
+        }
+    }
+    EXPECT_EQ(at, 85);
+    EXPECT_EQ(lines.size(), at);
+    // A few lines word for word.
+    EXPECT_EQ(lines.value(2).toStdString(), "- Nun mehrere Quell-MP3-Verzeichnisse möglich (einfach die verschiedenen Pfade "
+                              "mehrzeilig in den Einstellungen eingeben)");
+    EXPECT_EQ(lines.value(25).toStdString(), "MPProbe Aktivierung: \"MP3Probe.dll\" einfach in Windows oder Player Verzeichnis legen... ");
+    EXPECT_EQ(lines.value(79).toStdString(), "- Newsbereich hinzugefügt!");
+    EXPECT_EQ(lines.value(84).toStdString(), "- Erste lauffähige Version vorgestellt");
+
     const QString text = newsText();
     EXPECT_FALSE(text.endsWith(u'\n')) << "no break after the last line";
     EXPECT_EQ(text.count(u'\n'), text.count("\r\n")) << "every break is CR LF";

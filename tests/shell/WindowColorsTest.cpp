@@ -21,6 +21,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace kiva;
 
 namespace {
@@ -89,6 +91,61 @@ const Target kTargets[] = {
     {"KivaMP3PlayerMain", ColorRole::DisplayBackground, Kind::Prop, "KivaSlider1", "ShapeBackFillColor"},
 };
 
+// How many targets each window has for each colour operation, counted from
+// the operations' own lists, as a check on the table above: a target left
+// out of a row, or a row left out, shows here. Kind::Prop rows count once.
+struct RowCount {
+    ColorRole role;
+    const char *window;
+    int targets;
+};
+
+const RowCount kRowCounts[] = {
+    {ColorRole::Text, "KivaMP3PlayerMain", 15},
+    {ColorRole::Text, "KivaMP3QuickSearch", 4},
+    {ColorRole::Text, "KivaMP3About", 5},
+    {ColorRole::Text, "KivaMP3Playlist2", 1},
+    {ColorRole::Text, "KivaMP3ID3", 2},
+    {ColorRole::Background, "KivaMP3PlayerMain", 4},
+    {ColorRole::Background, "KivaMP3QuickSearch", 4},
+    {ColorRole::Background, "KivaMP3News", 1},
+    {ColorRole::Background, "KivaMP3About", 6},
+    {ColorRole::Background, "KivaMP3Playlist2", 3},
+    {ColorRole::Background, "KivaMP3ID3", 3},
+    {ColorRole::FieldText, "KivaMP3PlayerMain", 14},
+    {ColorRole::FieldText, "KivaMP3QuickSearch", 1},
+    {ColorRole::FieldText, "KivaMP3News", 1},
+    {ColorRole::FieldText, "KivaMP3Playlist2", 3},
+    {ColorRole::FieldText, "KivaMP3ID3", 17},
+    {ColorRole::FieldBackground, "KivaMP3PlayerMain", 14},
+    {ColorRole::FieldBackground, "KivaMP3QuickSearch", 1},
+    {ColorRole::FieldBackground, "KivaMP3News", 1},
+    {ColorRole::FieldBackground, "KivaMP3Playlist2", 3},
+    {ColorRole::FieldBackground, "KivaMP3ID3", 17},
+    {ColorRole::ButtonText, "KivaMP3PlayerMain", 12},
+    {ColorRole::ButtonText, "KivaMP3QuickSearch", 2},
+    {ColorRole::ButtonText, "KivaMP3Playlist2", 2},
+    // Five labels, the mini diagram and the slider; the switch labels by
+    // their state are tested on their own.
+    {ColorRole::DisplayTextBright, "KivaMP3PlayerMain", 7},
+    {ColorRole::DisplayTextDark, "KivaMP3PlayerMain", 1},
+    {ColorRole::DisplayBackground, "KivaMP3PlayerMain", 11},
+};
+
+TEST(WindowColorTargets, TheTableHoldsEveryTargetOfEveryOperation)
+{
+    QMap<QPair<int, QString>, int> counted;
+    for (const Target &t : kTargets)
+        counted[{int(t.role), QString::fromLatin1(t.window)}] += int(QString::fromLatin1(t.controls).split(' ').size());
+    QMap<QPair<int, QString>, int> expected;
+    for (const RowCount &r : kRowCounts)
+        expected[{int(r.role), QString::fromLatin1(r.window)}] = r.targets;
+    EXPECT_EQ(counted, expected);
+    // The button background has no target at all.
+    for (const Target &t : kTargets)
+        EXPECT_NE(t.role, ColorRole::ButtonBackground) << t.window;
+}
+
 bool isField(const QWidget *w)
 {
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QAbstractScrollArea *>(w)
@@ -111,6 +168,12 @@ QColor colorOf(int32_t value)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
+// The keys of the nine roles in a stored preset, in role order.
+const char *const kRoleKeys[] = {"Text",       "Background",       "FieldText",
+                                 "FieldBackground", "ButtonText", "ButtonBackground",
+                                 "DisplayTextBright", "DisplayTextDark", "DisplayBackground"};
+static_assert(std::size(kRoleKeys) == kColorRoleCount);
+
 class WindowColorsTest : public test::ShellTest {
 protected:
     // Nine colours that differ from each other and from every design colour.
@@ -127,7 +190,7 @@ protected:
         settings.values[{section, "PresetName"}] = QStringLiteral("Farben %1").arg(number);
         for (int i = 0; i < kColorRoleCount; ++i) {
             const QColor q = colorOf(c.values[size_t(i)]);
-            settings.values[{section, QLatin1String(colorRoles()[size_t(i)].key)}] =
+            settings.values[{section, QLatin1String(kRoleKeys[size_t(i)])}] =
                 QStringLiteral("%1 %2 %3").arg(q.red(), 3, 10, QChar('0')).arg(q.green(), 3, 10, QChar('0')).arg(
                     q.blue(), 3, 10, QChar('0'));
         }
@@ -309,10 +372,19 @@ TEST_F(WindowColorsTest, ButtonsGetTheirFacesFromBesideTheProgram)
     const struct {
         SkinControl *button;
         const char *face;
-    } buttons[] = {{w->BPLOpen, "Button129x22"}, {w->BPLSave, "Button129x22"}, {w->BUpdateList, "Button129x22"},
-                   {w->BCreateList, "Button129x22"}, {w->BPlaylist2, "Button129x22"}, {w->BLast, "Button86x22"},
-                   {w->BStop, "Button86x22"}, {w->BPlay, "Button86x22"}, {w->BPause, "Button86x22"},
-                   {w->BNext, "Button86x22"}, {w->BReportPrio, "Button86x22"}, {w->BReportBitrate, "Button86x22"}};
+        const char *caption;
+    } buttons[] = {{w->BPLOpen, "Button129x22", "Playliste öffnen"},
+                   {w->BPLSave, "Button129x22", "Playliste speichern"},
+                   {w->BUpdateList, "Button129x22", "Playliste aktualisieren"},
+                   {w->BCreateList, "Button129x22", "Playliste erstellen"},
+                   {w->BPlaylist2, "Button129x22", "Playliste 2 anzeigen"},
+                   {w->BLast, "Button86x22", "Previous"},
+                   {w->BStop, "Button86x22", "Stop"},
+                   {w->BPlay, "Button86x22", "Play"},
+                   {w->BPause, "Button86x22", "Pause"},
+                   {w->BNext, "Button86x22", "Next"},
+                   {w->BReportPrio, "Button86x22", "Liedprio Report"},
+                   {w->BReportBitrate, "Button86x22", "Bitrate Report"}};
     for (const auto &b : buttons) {
         SCOPED_TRACE(b.button->objectName().toStdString());
         EXPECT_EQ(b.button->ImagePath(), dirPath + "/" + b.face + ".bmp");
@@ -326,7 +398,7 @@ TEST_F(WindowColorsTest, ButtonsGetTheirFacesFromBesideTheProgram)
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b.button);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->role(), QAccessible::Button);
-        EXPECT_EQ(a->text(QAccessible::Name), b.button->text());
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), b.caption);
     }
     KivaMP3QuickSearch *search = w->windows().showQuickSearch(QChar('x'));
     KivaMP3Playlist2 *list2 = w->windows().playlist2();

@@ -102,6 +102,7 @@ PrivateSystemBus::PrivateSystemBus(const QString &dir, QString fakeLogind)
 PrivateSystemBus::~PrivateSystemBus()
 {
     releaseSystemctl();
+    releaseLogind();
     stop(logind_);
     bus_.reset();
 }
@@ -113,7 +114,8 @@ bool PrivateSystemBus::startLogind(Logind how)
     logind_->setProcessEnvironment(environment());
     logind_->setStandardInputFile(QProcess::nullDevice());
     logind_->setStandardErrorFile(dir_ + QStringLiteral("/logind.log"));
-    logind_->start(fakeLogind_, {dir_ + QStringLiteral("/logind.calls"), QLatin1String(mode)});
+    logind_->start(fakeLogind_, {dir_ + QStringLiteral("/logind.calls"), QLatin1String(mode),
+                                 dir_ + QStringLiteral("/logind.hold")});
     return firstLine(*logind_, 10000) == "ready";
 }
 
@@ -125,6 +127,16 @@ QStringList PrivateSystemBus::logindCalls() const
 QStringList PrivateSystemBus::systemctlCalls() const
 {
     return recordedLines(dir_ + QStringLiteral("/systemctl.calls"));
+}
+
+void PrivateSystemBus::holdLogind()
+{
+    writeFile(dir_ + QStringLiteral("/logind.hold"), {});
+}
+
+void PrivateSystemBus::releaseLogind()
+{
+    QFile::remove(dir_ + QStringLiteral("/logind.hold"));
 }
 
 void PrivateSystemBus::holdSystemctl()

@@ -37,6 +37,9 @@ public:
     bool startLogind(Logind how);
     // Every call the stand-in received, as "interface.member(arguments)".
     QStringList logindCalls() const;
+    // While held, the stand-in keeps its answers until released.
+    void holdLogind();
+    void releaseLogind();
 
     // Every run of the recording systemctl, as its arguments. While held, a
     // run does not end until released. It ends with exit code 0 unless told

@@ -468,10 +468,62 @@ TEST_F(HttpDownloadTest, TimesOutAfter15SecondsWithoutData)
     EXPECT_EQ(completed.size() + failed.size(), 0);
 }
 
+// Nothing runs: before the first download, after one that completed, after
+// one that timed out. Closing then touches neither the finished file nor the
+// log, reports nothing, only sets the progress back; and the next download
+// runs as if nothing had happened.
 TEST_F(HttpDownloadTest, CloseDownloadWhenIdleIsHarmless)
 {
-    dl.CloseDownload();
-    dl.CloseDownload();
-    EXPECT_FALSE(dl.running());
-    EXPECT_EQ(completed.size() + failed.size(), 0);
+    const QByteArray body = "KivaMP3Player: 0.153\r\n";
+    const struct {
+        const char *name;
+        std::function<void()> before;
+        QByteArray fileAfter; // empty: no file
+    } cases[] = {
+        {"never started", [] {}, {}},
+        {"after a completed download",
+         [&] {
+             start(true);
+             tcp.deliver(header(body.size()) + body);
+             tcp.hangUp();
+         },
+         body},
+        {"after a time-out",
+         [&] {
+             start(true);
+             timer.fire(15);
+         },
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        completed.clear();
+        failed.clear();
+        log.setText(QStringLiteral("Protokoll bis hier"));
+        QFile::remove(target);
+        c.before();
+        ASSERT_FALSE(dl.running());
+        const QString logBefore = log.text();
+        const qsizetype completedBefore = completed.size();
+        const qsizetype reports = completed.size() + failed.size();
+
+        dl.CloseDownload();
+        dl.CloseDownload();
+        EXPECT_FALSE(dl.running());
+        EXPECT_EQ(completed.size() + failed.size(), reports);
+        EXPECT_EQ(log.text(), logBefore);
+        EXPECT_FALSE(timer.isActive());
+        EXPECT_EQ(dl.progressValue(), 0);
+        EXPECT_EQ(QFile::exists(target), !c.fileAfter.isEmpty());
+        if (!c.fileAfter.isEmpty()) {
+            EXPECT_EQ(readBytes(target), c.fileAfter);
+        }
+
+        // The next download is not disturbed by what the closes did.
+        start(true);
+        tcp.deliver(header(4) + "neu!");
+        tcp.hangUp();
+        EXPECT_EQ(readBytes(target), QByteArray("neu!"));
+        EXPECT_EQ(completed.size(), completedBefore + 1);
+    }
 }

@@ -1,5 +1,6 @@
 // Runs the updater program KivaMP3Update against a dummy player in a
 // temporary program directory.
+#include "ChildProcesses.h"
 #include "TempDir.h"
 #include "UpdateTestKit.h"
 
@@ -9,6 +10,8 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 using kiva::test::readBytes;
 
@@ -164,9 +167,18 @@ TEST_F(UpdaterProgramTest, DoesNothingWithoutAPendingUpdate)
     const QByteArray newPlayer = playerScript("new");
     handOver(newPlayer, signedAs(newPlayer, "file:KivaMP3Player version:0.153"), "0");
     const QByteArray oldPlayer = readBytes(player);
+    // What the updater starts, it starts detached, and it has started it by
+    // the time it ends: as the nearest subreaper this test takes it over
+    // then, running or ended, so that a player started wrongly shows as a
+    // child of ours however late it writes its marker.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     EXPECT_EQ(runUpdater(), 0);
+    const QList<qint64> started = kiva::test::childProcesses();
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    for (qint64 pid : started)
+        ::waitpid(pid_t(pid), nullptr, 0); // ours now: ended by itself (the stand-in player only writes a line)
+    EXPECT_TRUE(started.isEmpty()) << "the updater started " << started.size() << " program(s)";
     EXPECT_EQ(readBytes(player), oldPlayer);
     EXPECT_TRUE(QFile::exists(updated));
-    QTest::qWait(200);
     EXPECT_FALSE(QFile::exists(marker));
 }

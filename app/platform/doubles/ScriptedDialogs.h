@@ -63,9 +63,15 @@ private:
         fileRequests.push_back(request);
         if (files.empty())
             return std::nullopt;
-        std::optional<QString> f = files.front();
+        // Taken apart rather than copied whole: GCC 12 sees an optional
+        // QString copied out of a deque as maybe uninitialised when it
+        // optimises (a false alarm that -Werror turns into a failed build).
+        const bool chosen = files.front().has_value();
+        const QString name = chosen ? *files.front() : QString();
         files.pop_front();
-        return f;
+        if (!chosen)
+            return std::nullopt;
+        return name;
     }
 };
 
