@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -221,8 +220,12 @@ TEST(ScreenReader, ArmsTheSleepModeWhichSwitchesOffAfterItsMinute)
 
     ASSERT_TRUE(waitUntil([&] { return !system.logindCalls().isEmpty(); }, 90000)) << "logind was never asked";
     EXPECT_GE(armed.elapsed(), 55000) << "switched off before the minute was over";
-    // Asked once: a second request would come within a tick or two.
-    QThread::msleep(3000);
+    // The countdown has ended with its request, and the display says so; a
+    // second one would need a further minute of a countdown that has
+    // stopped (counted on a clock of the test's own in the sleep mode's
+    // unit test).
+    EXPECT_TRUE(waitUntil([&] { return r.description(shown) == QStringLiteral("Herunterfahren..."); }, kUiMs))
+        << "the display reads \"" << r.description(shown).toStdString() << "\"";
     EXPECT_EQ(system.logindCalls(), QStringList{QStringLiteral("org.freedesktop.login1.Manager.PowerOff(false)")})
         << joined(system.logindCalls());
     EXPECT_EQ(system.systemctlCalls(), QStringList()) << joined(system.systemctlCalls());

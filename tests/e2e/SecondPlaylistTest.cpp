@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -126,8 +125,8 @@ TEST(SecondPlaylist, ASongDraggedOntoTheScrolledSecondListLandsUnderThePointer)
     // Docked at the right edge of the main window from the start, and it
     // stays there.
     EXPECT_TRUE(docked(x, main, second)) << "the second window did not show beside the main window";
-    QThread::msleep(1600);
-    EXPECT_TRUE(docked(x, main, second)) << "the second window moved after it showed";
+    // Over two ticks of the playback monitor, which dock it again.
+    EXPECT_TRUE(holdsFor([&] { return docked(x, main, second); }, 1600)) << "the second window moved after it showed";
     // It follows the main window; minimised to the tray, the main window
     // takes it along, and brings it back from there.
     ASSERT_TRUE(x.xdotool({QStringLiteral("windowmove"), QString::number(main), QStringLiteral("60"),

@@ -4,7 +4,6 @@
 #include "XSession.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +39,12 @@ TEST(SleepMode, ArmedInTheWindowSwitchesOffOnceAfterItsMinute)
 
     ASSERT_TRUE(waitUntil([&] { return !bus.logindCalls().isEmpty(); }, 90000)) << "logind was never asked";
     EXPECT_GE(armed.elapsed(), 55000) << "switched off before the minute was over";
-    QThread::msleep(3000);
+    // The countdown has ended with its request, and the display says so; a
+    // second one would need a further minute of a countdown that has
+    // stopped (counted on a clock of the test's own in the sleep mode's
+    // unit test).
+    EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Herunterfahren...")); }, kUiMs))
+        << "the display does not say that the computer goes off";
     EXPECT_EQ(bus.logindCalls(), QStringList{QStringLiteral("org.freedesktop.login1.Manager.PowerOff(false)")})
         << joined(bus.logindCalls());
     EXPECT_EQ(bus.systemctlCalls(), QStringList()) << joined(bus.systemctlCalls());

@@ -64,6 +64,18 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     }
 }
 
+bool holdsFor(const std::function<bool()> &holds, int durationMs)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        if (!holds())
+            return false;
+        QThread::msleep(100);
+    } while (t.elapsed() < durationMs);
+    return holds();
+}
+
 Child::Child(QString name, const QString &program, const QStringList &args,
              const QProcessEnvironment &env, const QString &logFile)
     : name_(std::move(name)), logFile_(logFile)

@@ -60,6 +60,10 @@ struct Rect {
 // Polls `done` every 100 ms until it holds or the time is up.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs);
 
+// Polls `holds` every 100 ms for the whole time; false at the first poll
+// that finds it broken.
+bool holdsFor(const std::function<bool()> &holds, int durationMs);
+
 // A process that ends with its owner: SIGTERM, then SIGKILL, to its own pid.
 class Child {
 public:
