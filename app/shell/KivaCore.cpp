@@ -81,13 +81,9 @@ KivaCore::KivaCore(const platform::Platform &platform, platform::SettingsStore &
     connect(&player, &PlayerState::shuffleChanged, this, redecide);
     connect(&player, &PlayerState::shutdownOnPL2EndChanged, this, redecide);
     // Once the sleep mode has asked for the power-off, nothing more is
-    // queued while its box stays checked.
-    monitor.setQueueHold(
-        [this] { return sleepPowerOffAsked_ && sleep.checked() && !sleep.TimerSleepmode.isActive(); });
-    connect(&sleep, &SleepMode::shutdownRequested, this, [this] {
-        sleepPowerOffAsked_ = true;
-        transport.dropQueued();
-    });
+    // queued until its box is touched again.
+    monitor.setQueueHold([this] { return sleep.askedForPowerOff(); });
+    connect(&sleep, &SleepMode::shutdownRequested, &transport, &Transport::dropQueued);
     winamp.setReplayGainCheck(&hasReplayGainTags);
     connect(&mediaControls, &MediaControls::raiseRequested, this, &KivaCore::raiseRequested);
     connect(&mediaControls, &MediaControls::quitRequested, this, &KivaCore::quitRequested);

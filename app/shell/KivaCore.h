@@ -220,7 +220,6 @@ private:
         std::future<PlaylistRead> read;
     };
     ReadAhead readAhead_[2]; // of list 1 and list 2
-    bool sleepPowerOffAsked_ = false; // the sleep mode's countdown has ended
 };
 
 } // namespace kiva

@@ -35,6 +35,9 @@ public:
 
     // The check box FSleepmode.
     bool checked() const { return checked_; }
+    // The countdown has ended with its request for the power-off, and the
+    // box has not been touched since.
+    bool askedForPowerOff() const { return asked_; }
 
     // The check box changed to `on`; timeText is the time box's text.
     void FSleepmodeClick(bool on, const QString &timeText);
